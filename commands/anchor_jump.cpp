@@ -1,0 +1,48 @@
+#include "commands/anchor_jump.h"
+
+#include "commands/line_search.h"
+#include "document/markup.h"
+#include "viewer/view_state.h"
+
+namespace {
+uint8_t sought_name;
+
+bool anchor_from(const uint8_t* line, const uint8_t* from, int16_t& column) {
+    const uint8_t* marker = find_anchor_in_line(from, sought_name);
+    if (marker == nullptr) return false;
+    column = static_cast<int16_t>(marker - line);
+    return true;
+}
+}  // namespace
+
+const uint8_t* find_anchor_in_line(const uint8_t* from, uint8_t anchor_name) {
+    enum { scanning, after_tilde, after_sign } state = scanning;
+    for (const uint8_t* p = from;; ++p) {
+        uint8_t byte = *p;
+        if (byte == carriage_return) return nullptr;
+        switch (state) {
+            case scanning:
+                if (byte == tilde) state = after_tilde;
+                break;
+            case after_tilde:
+                // A second tilde makes an escaped tilde that opens nothing.
+                state = byte == anchor_sign ? after_sign : scanning;
+                break;
+            case after_sign:
+                if (byte == anchor_name) return p - 2;
+                state = byte == tilde ? after_tilde : scanning;
+                break;
+        }
+    }
+}
+
+Reentry jump_to_anchor(uint8_t anchor_name) {
+    sought_name = anchor_name;
+    int16_t line;
+    int16_t column;
+    if (search_cyclic(view.top_line, int32_t{view.column_offset} + 1, anchor_from, line, column)) {
+        view.top_line = line;
+        view.column_offset = column;
+    }
+    return Reentry::redraw_all;
+}

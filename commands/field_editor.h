@@ -1,0 +1,33 @@
+// The one-line field editor that the prompts of go to line, find and print
+// share. A field's text runs from cell 0 to its first zero cell.
+#pragma once
+#include <stdint.h>
+
+#include "console/console.h"
+
+struct PromptField {
+    uint8_t capacity;  // character cells of the field
+    uint8_t* buffer;   // capacity cells, then a terminator that stays zero
+};
+
+constexpr uint8_t field_attr = 0x70;
+constexpr uint8_t key_esc = 0x1B;
+constexpr uint8_t key_enter = 0x0D;
+
+// Overwrite (0) or insert (1), one mode for every field for the whole run.
+extern uint8_t insert_mode;
+
+// Edits the field at the cursor until Enter or Esc, and gives that key.
+Key edit_field(PromptField& field);
+// Shows the field from the cursor and puts the cursor back.
+void paint_field(const PromptField& field);
+void clear_field(PromptField& field);
+void open_cell(PromptField& field, CursorPos first, uint8_t index);
+void delete_cell(PromptField& field, CursorPos first, uint8_t index);
+
+// Writes a status row prompt with teletype, up to its zero byte.
+void write_status_prompt(const char* prompt);
+
+// Empties the three prompt fields and puts the editor and the search back
+// as the program starts with them.
+void reset_command_state();

@@ -1,0 +1,68 @@
+#include "commands/find.h"
+
+#include "commands/line_search.h"
+#include "console/console.h"
+#include "document/markup.h"
+#include "viewer/view_state.h"
+
+namespace {
+uint8_t find_cells[63 + 1];
+
+constexpr char FindPrompt[] =
+    "\rEnter string:                                                                  ";
+static_assert(sizeof FindPrompt == 81 && FindPrompt[79] == ' ');
+
+uint8_t fold(uint8_t byte) {
+    return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 0x20) : byte;
+}
+
+bool match_from(const uint8_t*, const uint8_t* from, int16_t& column) {
+    column = 0;
+    return match_in_line(from);
+}
+
+Reentry search(int16_t start_line, int32_t first_byte) {
+    int16_t line;
+    int16_t column;
+    if (search_cyclic(start_line, first_byte, match_from, line, column)) {
+        view.top_line = line;
+        view.column_offset = 0;
+    }
+    return Reentry::redraw_all;
+}
+}  // namespace
+
+PromptField find_field = {63, find_cells};
+uint16_t search_length = 0;
+
+bool match_in_line(const uint8_t* from) {
+    const uint8_t* text = find_field.buffer;
+    if (text[0] == 0) return false;
+    for (const uint8_t* start = from; *start != carriage_return; ++start) {
+        if (fold(*start) != text[0]) continue;
+        uint16_t i = 1;
+        for (; i < search_length; ++i) {
+            if (start[i] == carriage_return) return false;
+            if (fold(start[i]) != text[i]) break;
+        }
+        if (i == search_length) return true;
+    }
+    return false;
+}
+
+Reentry find_text(uint8_t) {
+    write_status_prompt(FindPrompt);
+    set_cursor(24, 15);
+    Key ended = edit_field(find_field);
+    if (ended.character != key_enter) return Reentry::redraw_all;
+    if (find_field.buffer[0] == 0) return Reentry::redraw_all;
+    uint16_t length = 0;
+    while (length < find_field.capacity && find_field.buffer[length] != 0) ++length;
+    search_length = length;
+    for (uint16_t i = 0; i < length; ++i) find_field.buffer[i] = fold(find_field.buffer[i]);
+    return search(view.top_line, int32_t{view.column_offset} + 1);
+}
+
+Reentry find_next(uint8_t) {
+    return search(static_cast<int16_t>(view.top_line + 1), 0);
+}

@@ -1,0 +1,14 @@
+// N: asks for a line number on the status row and puts that line on top.
+#pragma once
+#include <stdint.h>
+
+#include "commands/field_editor.h"
+#include "viewer/main_loop.h"
+
+extern PromptField line_field;
+
+Reentry go_to_line(uint8_t);
+// Reads the field's number: up to 3 leading spaces, then digits up to a
+// space, an empty cell or the field's end. Gives false when the text is no
+// number.
+bool read_line_number(const PromptField& field, uint16_t& number);

@@ -1,0 +1,176 @@
+// The write-string, create, open, write and close services on POSIX. The
+// printer device names LPT1, LPT2 and PRN hand the text to the system's
+// print spooler, `lp`, run directly with no shell.
+#include "console/dos_services.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/posix/posix_dos_services.h"
+
+extern char** environ;
+
+namespace {
+bool output_is_console = false;
+
+// Handles are small integers; at most this many printer handles are open.
+constexpr int max_spoolers = 4;
+struct Spooler {
+    int fd = -1;  // the write end of the pipe into lp's standard input
+    pid_t pid = -1;
+};
+Spooler spoolers[max_spoolers];
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// "lpt1", "LPT2:", "prn": the printer number (1 or 2), or 0 for any other name.
+int printer_number(const char* name) {
+    char word[5] = {0, 0, 0, 0, 0};
+    size_t length = strlen(name);
+    if (length > 0 && name[length - 1] == ':') --length;
+    if (length < 3 || length > 4) return 0;
+    for (size_t i = 0; i < length; ++i) word[i] = lower(name[i]);
+    if (strcmp(word, "prn") == 0 || strcmp(word, "lpt1") == 0) return 1;
+    if (strcmp(word, "lpt2") == 0) return 2;
+    return 0;
+}
+
+Spooler* spooler_for(int16_t handle) {
+    for (Spooler& s : spoolers) {
+        if (s.fd >= 0 && s.fd == handle) return &s;
+    }
+    return nullptr;
+}
+
+// Starts lp reading the text from a pipe; gives the pipe's write end.
+int16_t open_printer(int number) {
+    Spooler* slot = nullptr;
+    for (Spooler& s : spoolers) {
+        if (s.fd < 0) {
+            slot = &s;
+            break;
+        }
+    }
+    if (slot == nullptr) return no_handle;
+    const char* destination = number == 2 ? getenv("PAGINA_LPT2") : nullptr;
+    char lp[] = "lp";
+    char dash_d[] = "-d";
+    char* argv[4] = {lp, nullptr, nullptr, nullptr};
+    if (destination != nullptr && destination[0] != 0) {
+        argv[1] = dash_d;
+        argv[2] = const_cast<char*>(destination);
+    }
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return no_handle;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    // lp's own messages ("request id is ...") must not land on the screen.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int failed = posix_spawnp(&pid, "lp", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[0]);
+    if (failed != 0) {
+        close(pipe_fds[1]);
+        return no_handle;
+    }
+    slot->fd = pipe_fds[1];
+    slot->pid = pid;
+    return static_cast<int16_t>(slot->fd);
+}
+
+// O_NONBLOCK keeps a FIFO with no reader from hanging the open (create then
+// fails and open, as a reader itself, succeeds); the descriptor is put back
+// to blocking before anything is written.
+int16_t open_file(const char* name, int flags) {
+    if (name[0] == 0) return no_handle;
+    int fd;
+    do {
+        fd = ::open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 || fd > 0x7FFF) {
+        if (fd >= 0) ::close(fd);
+        return no_handle;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return static_cast<int16_t>(fd);
+}
+
+void ignore_broken_pipes() {
+    // A pipe or FIFO whose reader went away must not end the viewer: the
+    // write then fails with EPIPE, which print does not look at.
+    static bool done = false;
+    if (done) return;
+    signal(SIGPIPE, SIG_IGN);
+    done = true;
+}
+}  // namespace
+
+void set_output_is_console(bool on_console) {
+    output_is_console = on_console;
+}
+
+void dos_write_string(const char* text) {
+    size_t length = 0;
+    while (text[length] != '$') ++length;
+    if (output_is_console) {
+        for (size_t i = 0; i < length; ++i) teletype(static_cast<uint8_t>(text[i]));
+        return;
+    }
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(1, text + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+int16_t dos_create(const char* name) {
+    ignore_broken_pipes();
+    int number = printer_number(name);
+    if (number != 0) return open_printer(number);
+    return open_file(name, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+int16_t dos_open(const char* name) {
+    ignore_broken_pipes();
+    int number = printer_number(name);
+    if (number != 0) return open_printer(number);
+    return open_file(name, O_RDWR);
+}
+
+void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(handle, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void dos_close(int16_t handle) {
+    Spooler* spooler = spooler_for(handle);
+    ::close(handle);
+    if (spooler == nullptr) return;
+    // The spooler has all the text once its input is closed; wait for it so
+    // that no child is left behind.
+    int status;
+    while (waitpid(spooler->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    spooler->fd = -1;
+    spooler->pid = -1;
+}

@@ -1,0 +1,110 @@
+#include "display/display.h"
+
+#include "console/console.h"
+#include "document/document_image.h"
+#include "document/markup.h"
+#include "viewer/view_state.h"
+
+namespace {
+// Columns of the two number slots in the status line.
+constexpr int row_slot = 67;
+constexpr int row_digits = 4;
+constexpr int col_slot = 76;
+constexpr int col_digits = 3;
+
+uint8_t status_line[80] = {
+    'E', 's', 'c', '=', 'Q', 'u', 'i', 't', ',', 'T', '=', 'P', 'r', 'i', 'n', 't',
+    ',', 'F', '=', 'F', 'i', 'n', 'd', ',', 'C', '=', 'C', 'o', 'n', 't', ',', 'K',
+    'e', 'y', 's', '=', 0x18, ',', 0x19, ',', 0x1A, ',', 0x1B, ',', 'P', 'g', 'U', 'p',
+    ',', 'P', 'g', 'D', 'n', ',', 'H', 'o', 'm', 'e', ',', 'E', 'n', 'd', ',', 'R',
+    'o', 'w', '=', '0', '0', '0', '0', ',', 'C', 'o', 'l', '=', '0', '0', '0', ' ',
+};
+
+void put_digits(int slot, int digits, uint16_t value) {
+    for (int i = digits - 1; i >= 0; --i) {
+        status_line[slot + i] = static_cast<uint8_t>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    }
+}
+
+void draw_row_cells(uint8_t row, const uint8_t* bytes, uint8_t attr) {
+    for (uint8_t column = 0; column <= last_column; ++column) {
+        set_cursor(row, column);
+        write_cells(bytes[column], attr, 1);
+    }
+}
+}  // namespace
+
+const uint8_t* apply_colour_code(const uint8_t* at) {
+    if (!is_hex_digit(at[0]) || !is_hex_digit(at[1])) return at;
+    view.text_attr = static_cast<uint8_t>(16 * hex_value(at[0]) + hex_value(at[1]));
+    return at + 2;
+}
+
+void draw_line(const uint8_t* from) {
+    const uint8_t* p = from;
+    for (uint8_t column = 0; column <= last_column; ++column) {
+        set_cursor(static_cast<uint8_t>(view.draw_row), column);
+        uint8_t shown;
+        for (;;) {
+            uint8_t byte = *p++;
+            if (byte == carriage_return || byte == line_feed) return;
+            if (byte != tilde) {
+                shown = byte;
+                break;
+            }
+            uint8_t next = *p;
+            if (next == tilde) {
+                ++p;
+                shown = tilde;
+                break;
+            }
+            if (next == anchor_sign) {
+                p += 2;  // the sign and the name, whatever the name is
+                continue;
+            }
+            if (is_hex_digit(next)) {
+                p = apply_colour_code(p);
+                continue;
+            }
+            shown = tilde;  // a plain tilde; the byte after it is read afresh
+            break;
+        }
+        write_cells(shown, view.text_attr, 1);
+    }
+}
+
+void draw_document_line(uint16_t line) {
+    const uint8_t* p = line_start(line);
+    for (int16_t skipped = 0; skipped < view.column_offset; ++skipped, ++p) {
+        if (*p == carriage_return || *p == line_feed) return;
+    }
+    draw_line(p);
+}
+
+void draw_page() {
+    uint16_t line = static_cast<uint16_t>(view.top_line);
+    for (view.draw_row = first_page_row; view.draw_row <= last_page_row; ++view.draw_row, ++line) {
+        if (line + 1 >= entry_count()) return;
+        draw_document_line(line);
+    }
+}
+
+void draw_frame() {
+    scroll_window_down(first_page_row, 0, last_page_row, last_column, 0, view.text_attr);
+    draw_row_cells(0, banner(), banner_attr);
+}
+
+void draw_status() {
+    put_digits(row_slot, row_digits, static_cast<uint16_t>(view.top_line + 1));
+    put_digits(col_slot, col_digits, static_cast<uint16_t>(view.column_offset + 1));
+    draw_row_cells(status_row, status_line, status_attr);
+}
+
+void scroll_page_up() {
+    scroll_window_up(first_page_row, 0, last_page_row, last_column, 1, view.text_attr);
+}
+
+void scroll_page_down() {
+    scroll_window_down(first_page_row, 0, last_page_row, last_column, 1, view.text_attr);
+}

@@ -1,0 +1,36 @@
+// Drawing the screen from the view state and the document: the header row,
+// the page area with its markup and sideways skip, the status row, and the
+// one-row scrolls of the page area.
+#pragma once
+#include <stdint.h>
+
+constexpr uint8_t banner_attr = 0x0F;
+constexpr uint8_t status_attr = 0x0F;
+constexpr uint8_t first_page_row = 1;
+constexpr uint8_t last_page_row = 23;
+constexpr uint8_t status_row = 24;
+constexpr uint8_t last_column = 79;
+constexpr int16_t page_rows = 23;
+
+// The 80-byte header row, fixed when the deliverable is built.
+const uint8_t* banner();
+
+// Draws at most 80 cells of a line from the given byte onto draw_row.
+void draw_line(const uint8_t* from);
+// Draws one document line onto draw_row the way the page draws its rows:
+// the first column_offset bytes are passed over raw; a line end among them
+// leaves the row untouched.
+void draw_document_line(uint16_t line);
+// Draws the 23 page rows from top_line.
+void draw_page();
+// Clears the page area in text_attr and draws the header row.
+void draw_frame();
+// Fills the Row and Col slots and draws the status row; leaves the cursor
+// on row 24, column 79.
+void draw_status();
+void scroll_page_up();
+void scroll_page_down();
+// Given the byte after a tilde: when it and the next are hex digits,
+// text_attr takes their value and the result is 2 bytes further on; else
+// nothing changes and the result is the same location.
+const uint8_t* apply_colour_code(const uint8_t* at);
