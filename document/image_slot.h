@@ -17,7 +17,3 @@ constexpr uint32_t slot_capacity_position = slot_marker_length;        // 32-bit
 constexpr uint32_t slot_banner_position = slot_capacity_position + 4;  // 80 bytes
 constexpr uint32_t slot_image_position = slot_banner_position + slot_banner_length;
 constexpr uint32_t slot_size = slot_image_position + slot_image_capacity;
-
-// The location the builder writes the terminal image's locations with: the
-// image's base in the 64 KB segment of the DOS layout.
-constexpr uint16_t image_base_location = 0x0CEF;
