@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the terminal viewer PAGINA1 and starts it in this terminal.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v g++ >/dev/null || missing+=(g++)
+command -v make >/dev/null || missing+=(make)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq && $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake -S . -B build -DPAGINA_TESTS=OFF -DPAGINA_DOS=OFF >/dev/null
+cmake --build build --target PAGINA1 -j"$(nproc)" >/dev/null
+exec build/PAGINA1
