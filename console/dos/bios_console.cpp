@@ -1,0 +1,62 @@
+// The seven console services on the PC BIOS: INT 10h for the text screen
+// (page 0) and INT 16h for the keyboard. Compiled as real-mode code: every
+// register the BIOS reads is a 16-bit half, loaded whole by the caller.
+#include "console/console.h"
+
+namespace {
+// Window corners as the scroll functions take them: CH/CL the top row and
+// left column, DH/DL the bottom row and right column.
+uint16_t corner(uint8_t row, uint8_t column) {
+    return static_cast<uint16_t>(row << 8 | column);
+}
+
+// INT 10h function 06h or 07h: AL lines, BH the fill attribute.
+void scroll_window(uint8_t function, uint16_t top_left, uint16_t bottom_right, uint8_t count,
+                   uint8_t attr) {
+    uint16_t ax = static_cast<uint16_t>(function << 8 | count);
+    uint16_t bx = static_cast<uint16_t>(attr << 8);
+    asm volatile("int $0x10"
+                 : "+a"(ax), "+b"(bx)
+                 : "c"(top_left), "d"(bottom_right)
+                 : "cc", "memory");
+}
+}  // namespace
+
+void set_cursor(uint8_t row, uint8_t column) {
+    uint16_t ax = 0x0200;
+    asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{0}), "d"(corner(row, column)) : "cc");
+}
+
+CursorPos get_cursor() {
+    uint16_t ax = 0x0300;
+    uint16_t cx;
+    uint16_t dx;
+    asm volatile("int $0x10" : "+a"(ax), "=c"(cx), "=d"(dx) : "b"(uint16_t{0}) : "cc");
+    return {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx)};
+}
+
+void scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+                      uint8_t attr) {
+    scroll_window(0x06, corner(top, left), corner(bottom, right), count, attr);
+}
+
+void scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                        uint8_t count, uint8_t attr) {
+    scroll_window(0x07, corner(top, left), corner(bottom, right), count, attr);
+}
+
+void write_cells(uint8_t character, uint8_t attr, uint16_t count) {
+    uint16_t ax = static_cast<uint16_t>(0x0900 | character);
+    asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{attr}), "c"(count) : "cc", "memory");
+}
+
+void teletype(uint8_t character) {
+    uint16_t ax = static_cast<uint16_t>(0x0E00 | character);
+    asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{0}) : "cc", "memory");
+}
+
+Key read_key() {
+    uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    return {static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(ax)};
+}

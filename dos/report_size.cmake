@@ -1,0 +1,63 @@
+# Prints the DOS viewer's size figures.
+#   cmake -DSTUB=viewer-stub.bin -P report_size.cmake
+#       the viewer's code and data (the stub, banner included) against the
+#       room below the base the shipped images are written with;
+#   cmake -DSTUB=viewer-stub.bin -DCOM=PAGINA1.COM -P report_size.cmake
+#       also where the deliverable's image lies and how much of the
+#       segment is left above it once the stack has its room.
+set(load_location 256)       # 0100h
+set(image_base 3311)         # 0CEFh
+set(stack_room 2048)         # 0800h
+set(segment_size 65536)
+
+function(word_at hex position out)
+  math(EXPR low_at "${position} * 2")
+  math(EXPR high_at "${position} * 2 + 2")
+  string(SUBSTRING "${hex}" ${low_at} 2 low)
+  string(SUBSTRING "${hex}" ${high_at} 2 high)
+  math(EXPR value "0x${high}${low}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+function(hex4 value out)
+  math(EXPR text "${value}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${text}" 2 -1 digits)
+  string(TOUPPER "${digits}" digits)
+  string(LENGTH "${digits}" length)
+  while(length LESS 4)
+    string(PREPEND digits "0")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set(${out} "${digits}h" PARENT_SCOPE)
+endfunction()
+
+file(SIZE "${STUB}" stub_size)
+math(EXPR room "${image_base} - ${load_location}")
+math(EXPR stub_end "${load_location} + ${stub_size}")
+if(stub_end GREATER image_base)
+  set(image_location ${stub_end})
+  math(EXPR over "${stub_size} - ${room}")
+  set(fit "over by ${over} bytes, the image base moves")
+else()
+  set(image_location ${image_base})
+  math(EXPR left "${room} - ${stub_size}")
+  set(fit "${left} bytes to spare")
+endif()
+hex4(${image_location} image_hex)
+
+if(NOT COM)
+  message(STATUS "DOS viewer stub: code+data ${stub_size} bytes of ${room} (${fit}); images at ${image_hex}")
+  return()
+endif()
+
+get_filename_component(name "${COM}" NAME)
+math(EXPR header_offset "${image_location} - ${load_location}")
+file(READ "${COM}" header OFFSET ${header_offset} LIMIT 6 HEX)
+word_at("${header}" 0 text_length)
+word_at("${header}" 1 entry_count)
+math(EXPR image_end "${image_location} + 6 + ${text_length} + 2 * ${entry_count}")
+math(EXPR segment_left "${segment_size} - ${image_end}")
+math(EXPR document_room "${segment_left} - ${stack_room}")
+hex4(${image_end} end_hex)
+message(STATUS "${name}: code+data ${stub_size} bytes (${fit}); image ${image_hex} to ${end_hex}; "
+               "${segment_left} bytes left in the segment, ${document_room} after the ${stack_room}-byte stack room")

@@ -1,0 +1,18 @@
+; Start of the DOS viewer, a COM image: DOS has loaded the file at 0100h
+; with CS = DS = ES = SS and SP near the top of the segment. The C++ code is
+; real-mode code with 32-bit operands: it addresses its stack through ESP,
+; so the upper half of ESP must be zero, and it calls and returns with
+; 32-bit return addresses.
+bits 16
+section .text.entry progbits alloc exec nowrite align=1
+
+extern pagina_main
+global _start
+
+_start:
+        cld
+        movzx esp, sp
+        call dword pagina_main
+        int 20h
+
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -1,0 +1,36 @@
+/* The DOS viewer stub: a flat image loaded at 0100h of its segment. Code
+   comes first, entry at 0100h, then the constants and the data (the
+   zero-initialised data stored as zeros in the file), and last the 80-byte
+   banner that the image builder fills. The document image lies at the
+   larger of the stub's end and the base the shipped images use. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+SECTIONS
+{
+    . = 0x0100;
+    .text : {
+        KEEP(*(.text.entry))
+        *(.text .text.*)
+    }
+    .rodata : SUBALIGN(1) { *(.rodata .rodata.*) }
+    .data : SUBALIGN(1) {
+        *(.data .data.*)
+        *(.bss .bss.*)
+        *(COMMON)
+    }
+    .banner : { KEEP(*(.banner)) }
+    stub_end = .;
+    image_location = MAX(stub_end, 0x0CEF);
+
+    /* Nothing runs before pagina_main: the core's static data is plain
+       data, and a constructor would be a fault. */
+    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run in the DOS build")
+
+    /DISCARD/ : {
+        *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr)
+        *(.fini_array .fini_array.* .dtors .dtors.*)
+    }
+}
