@@ -39,3 +39,14 @@ std::vector<uint8_t> numbered_lines(int count) {
     for (int i = 1; i <= count; ++i) text += "Line " + std::to_string(i) + "\n";
     return make_image(text);
 }
+
+std::string text_of(const std::vector<uint8_t>& image) {
+    size_t length = static_cast<size_t>(image[0] | (image[1] << 8));
+    return std::string(image.begin() + 6, image.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+}
+
+std::vector<uint8_t> make_image_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return make_image(text);
+}

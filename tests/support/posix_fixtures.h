@@ -1,0 +1,75 @@
+// Pieces of the POSIX world that the print tests set up and look at: a
+// scratch directory, the working directory, environment settings, standard
+// output caught in a file, and a stand-in `lp` that records what it gets.
+#pragma once
+#include <string>
+#include <vector>
+
+// A fresh directory, removed with all it holds at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Works in another directory for the scope.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string& directory);
+    ~ScopedCwd();
+
+private:
+    std::string previous_;
+};
+
+// Sets (or, with unset, removes) an environment variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    bool had_value_;
+    std::string previous_;
+};
+
+// Sends file descriptor 1 into a file for the scope.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(const std::string& file);
+    ~StdoutCapture();
+    void restore();
+
+private:
+    int saved_ = -1;
+};
+
+// A stand-in `lp` first on PATH: a shell script that records its arguments
+// (one per line), its standard input, and whether SIGPIPE was ignored when it
+// started, in files next to it.
+class StandInLp {
+public:
+    explicit StandInLp(const TempDir& where);
+    bool ran() const;
+    std::vector<std::string> arguments() const;
+    std::string input() const;
+    bool started_with_sigpipe_ignored() const;
+
+private:
+    std::string dir_;
+    ScopedEnv path_;
+};
+
+bool file_exists(const std::string& path);
+std::string read_whole_file(const std::string& path);
+void write_whole_file(const std::string& path, const std::string& bytes);
+// Names in a directory, "." and ".." left out, sorted.
+std::vector<std::string> directory_entries(const std::string& path);
