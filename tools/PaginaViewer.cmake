@@ -1,0 +1,100 @@
+# pagina_add_viewer(<target> SOURCE <file> [BANNER <text> | BANNER_FILE <file>]
+#                   [OUTPUT <file>] [UTF8] [DOS] [TABS <n>] [KEEP_CONTROLS]
+#                   [WERROR] [STUB <file>] [DOS_STUB <file>] [ALL]
+#                   [OPTIONS <extra pagina-build options>...])
+#
+# Makes a document viewer from a source text at build time with pagina-build:
+# a terminal viewer, or a DOS .COM program with DOS. The output defaults to
+# <target> in the current binary folder (<target>.COM with DOS); the custom
+# target <target> builds it and is part of `all`.
+#
+# Inside this project the builder and the stubs are the project's own
+# targets. Elsewhere, include this file from an installed Pagina
+# (PREFIX/share/pagina/cmake/PaginaViewer.cmake): the installed pagina-build
+# is used (or PAGINA_BUILD_EXECUTABLE) and it finds its own stubs.
+function(pagina_add_viewer target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;KEEP_CONTROLS;WERROR"
+    "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB" "OPTIONS")
+  if(NOT ARG_SOURCE)
+    message(FATAL_ERROR "pagina_add_viewer(${target}): SOURCE is required")
+  endif()
+  if(DEFINED ARG_BANNER AND ARG_BANNER_FILE)
+    message(FATAL_ERROR "pagina_add_viewer(${target}): give BANNER or BANNER_FILE, not both")
+  endif()
+  get_filename_component(source "${ARG_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_OUTPUT)
+    get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  elseif(ARG_DOS)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.COM")
+  else()
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  endif()
+
+  if(TARGET pagina-build)
+    set(builder $<TARGET_FILE:pagina-build>)
+    set(depends pagina-build)
+  else()
+    if(NOT PAGINA_BUILD_EXECUTABLE)
+      get_filename_component(prefix "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../../.." ABSOLUTE)
+      find_program(PAGINA_BUILD_EXECUTABLE pagina-build HINTS "${prefix}/bin" REQUIRED)
+    endif()
+    set(builder "${PAGINA_BUILD_EXECUTABLE}")
+    set(depends "${PAGINA_BUILD_EXECUTABLE}")
+  endif()
+
+  set(command "${builder}" "${source}" -o "${output}")
+  list(APPEND depends "${source}")
+  if(ARG_UTF8)
+    list(APPEND command --utf8)
+  endif()
+  if(DEFINED ARG_TABS)
+    list(APPEND command --tabs ${ARG_TABS})
+  endif()
+  if(ARG_KEEP_CONTROLS)
+    list(APPEND command --keep-controls)
+  endif()
+  if(ARG_WERROR)
+    list(APPEND command --werror)
+  endif()
+  if(ARG_BANNER_FILE)
+    get_filename_component(banner_file "${ARG_BANNER_FILE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND command --banner-file "${banner_file}")
+    list(APPEND depends "${banner_file}")
+  elseif(DEFINED ARG_BANNER)
+    list(APPEND command "--banner=${ARG_BANNER}")
+  endif()
+
+  set(target_depends "")
+  if(ARG_DOS)
+    list(APPEND command --dos)
+    if(ARG_DOS_STUB)
+      list(APPEND command --dos-stub "${ARG_DOS_STUB}")
+      list(APPEND depends "${ARG_DOS_STUB}")
+    elseif(TARGET pagina_dos_stub)
+      list(APPEND command --dos-stub "${CMAKE_BINARY_DIR}/dos/viewer-stub.bin")
+      list(APPEND depends "${CMAKE_BINARY_DIR}/dos/viewer-stub.bin")
+      list(APPEND target_depends pagina_dos_stub)
+    endif()
+  else()
+    if(ARG_STUB)
+      list(APPEND command --stub "${ARG_STUB}")
+      list(APPEND depends "${ARG_STUB}")
+    elseif(TARGET pagina-viewer-stub)
+      list(APPEND command --stub $<TARGET_FILE:pagina-viewer-stub>)
+      list(APPEND depends pagina-viewer-stub)
+    endif()
+  endif()
+  list(APPEND command ${ARG_OPTIONS})
+
+  get_filename_component(name "${output}" NAME)
+  add_custom_command(OUTPUT "${output}"
+    COMMAND ${command}
+    DEPENDS ${depends}
+    COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${output}")
+  if(target_depends)
+    add_dependencies(${target} ${target_depends})
+  endif()
+  set_property(TARGET ${target} PROPERTY PAGINA_VIEWER_FILE "${output}")
+endfunction()

@@ -1,0 +1,187 @@
+#include "tools/image_builder.h"
+
+#include <cstdio>
+
+#include "tools/image_check.h"
+#include "tools/markup_scanner.h"
+#include "tools/source_reader.h"
+
+namespace {
+constexpr unsigned screen_width = 80;
+
+std::string printable_byte(uint8_t byte) {
+    if (byte >= 0x20 && byte < 0x7F) return std::string("'") + static_cast<char>(byte) + "'";
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+bool invisible(uint8_t attr) {
+    // Foreground in bits 0-3, background in bits 4-6 (bit 7 blinks).
+    return (attr & 0x0F) == ((attr >> 4) & 0x07);
+}
+
+// Warnings about markup that is legal but most likely not what the author
+// meant, and the figures of the line for the statistics.
+void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, DocumentStats& stats) {
+    std::vector<MarkupEvent> events = scan_line(line.bytes.data(), line.bytes.size());
+    uint32_t cells = 0;
+    uint32_t first_hidden_column = 0;
+    for (const MarkupEvent& event : events) {
+        uint32_t column = line.columns[event.at];
+        switch (event.kind) {
+        case MarkupEvent::Kind::shown:
+            if (++cells == screen_width + 1) first_hidden_column = column;
+            break;
+        case MarkupEvent::Kind::dropped_tilde:
+            diagnostics.warning(line.number, column,
+                                "'~' and one hex digit " + printable_byte(event.value) +
+                                    " make no colour code: the tilde is dropped and the digit shown; "
+                                    "write '~~' for a tilde or two hex digits for a colour");
+            break;
+        case MarkupEvent::Kind::cut_marker:
+            diagnostics.warning(line.number, column,
+                                "anchor marker '~#' cut by the line end: it has no name and marks nothing");
+            break;
+        case MarkupEvent::Kind::anchor:
+            ++stats.anchors[event.value];
+            if (event.value < '0' || event.value > '9') {
+                diagnostics.warning(line.number, column,
+                                    "anchor name " + printable_byte(event.value) +
+                                        " is reached by no function key (F1-F9 seek '1'-'9', F10 '0')");
+            }
+            break;
+        case MarkupEvent::Kind::colour_code:
+            ++stats.colour_codes[event.value];
+            if (invisible(event.value)) {
+                std::string code(line.bytes.begin() + static_cast<long>(event.at),
+                                 line.bytes.begin() + static_cast<long>(event.at) + 3);
+                diagnostics.warning(line.number, column,
+                                    "colour code " + code +
+                                        " has the same foreground and background: its text cannot be seen");
+            }
+            break;
+        }
+    }
+    if (cells > screen_width) {
+        diagnostics.warning(line.number, first_hidden_column,
+                            "line is " + std::to_string(cells) +
+                                " cells wide; the viewer shows 80, the rest only when scrolled sideways");
+    }
+    if (line.bytes.size() > stats.longest_line) {
+        stats.longest_line = static_cast<uint32_t>(line.bytes.size());
+        stats.longest_line_number = line.number;
+    }
+    if (cells > stats.widest_line) {
+        stats.widest_line = cells;
+        stats.widest_line_number = line.number;
+    }
+}
+
+std::string hex4(uint32_t value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// Rule 4 with the stack's room: the table must end by image_end_limit.
+// Names the first line that no longer fits and how many bytes are too many.
+bool check_fit(const std::vector<SourceLine>& lines, uint32_t base, Diagnostics& diagnostics,
+               DocumentStats& stats) {
+    uint64_t text_location = uint64_t{base} + image_header_length;
+    uint64_t text_bytes = 0;
+    uint32_t first_misfit = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text_bytes += lines[i].bytes.size() + 2;
+        uint64_t end = text_location + text_bytes + 2 * (i + 2);
+        if (end > image_end_limit && first_misfit == 0) first_misfit = lines[i].number;
+    }
+    uint64_t end = text_location + text_bytes + 2 * (lines.size() + 1);
+    stats.text_bytes = static_cast<uint32_t>(std::min<uint64_t>(text_bytes, UINT32_MAX));
+    stats.image_size = static_cast<uint32_t>(std::min<uint64_t>(end - base, UINT32_MAX));
+    stats.room_left = static_cast<int64_t>(image_end_limit) - static_cast<int64_t>(end);
+    if (end <= image_end_limit) return true;
+    diagnostics.error(first_misfit, 1,
+                      "the document is " + std::to_string(end - image_end_limit) +
+                          " bytes too large: text and line table must end by " + hex4(image_end_limit) +
+                          ", leaving " + hex4(stack_room) +
+                          " bytes of the 64 KB segment to the stack; from this line on it does not fit");
+    return false;
+}
+
+void push_word(std::vector<uint8_t>& out, uint64_t value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+std::vector<uint8_t> assemble(const std::vector<SourceLine>& lines, uint32_t base, uint32_t text_bytes) {
+    uint64_t text_location = uint64_t{base} + image_header_length;
+    std::vector<uint8_t> image;
+    image.reserve(image_header_length + text_bytes + 2 * (lines.size() + 1));
+    push_word(image, text_bytes);
+    push_word(image, lines.size() + 1);
+    push_word(image, text_location + text_bytes);
+    std::vector<uint64_t> entries{text_location};
+    for (const SourceLine& line : lines) {
+        image.insert(image.end(), line.bytes.begin(), line.bytes.end());
+        image.push_back(0x0D);
+        image.push_back(0x0A);
+        entries.push_back(text_location + image.size() - image_header_length);
+    }
+    for (uint64_t entry : entries) push_word(image, entry);
+    return image;
+}
+}  // namespace
+
+BuildResult build_image(const std::vector<uint8_t>& source, const BuildOptions& options) {
+    BuildResult result;
+    Diagnostics diagnostics;
+    ReadOptions read{options.utf8, options.tab_size, options.keep_controls};
+    std::vector<SourceLine> lines = read_source(source, read, diagnostics);
+    if (lines.empty() && !diagnostics.has_errors()) {
+        diagnostics.error(1, 1, "the source is empty; a document holds at least one line");
+    }
+    result.stats.lines = static_cast<uint32_t>(lines.size());
+    for (const SourceLine& line : lines) check_line_markup(line, diagnostics, result.stats);
+    bool fits = !lines.empty() && check_fit(lines, options.base, diagnostics, result.stats);
+    if (options.warnings_are_errors) diagnostics.promote_warnings();
+    if (fits && !diagnostics.has_errors()) {
+        result.image = assemble(lines, options.base, result.stats.text_bytes);
+        std::string broken = check_image(result.image, options.base);
+        if (broken.empty()) {
+            result.ok = true;
+        } else {
+            diagnostics.error(0, 0, "internal error: the image made breaks a rule: " + broken);
+            result.image.clear();
+        }
+    }
+    result.diagnostics = diagnostics.sorted();
+    return result;
+}
+
+std::vector<uint8_t> make_banner(const std::string& text, bool utf8, Diagnostics& diagnostics) {
+    std::vector<uint8_t> source(text.begin(), text.end());
+    ReadOptions read{utf8, 0, false};
+    Diagnostics found;
+    std::vector<SourceLine> lines = read_source(source, read, found);
+    std::vector<uint8_t> banner(80, 0);
+    if (lines.size() > 1) diagnostics.error(1, static_cast<uint32_t>(lines[0].columns.size() + 1),
+                                            "the banner is one line; it holds a line end");
+    for (const Diagnostic& d : found.sorted()) {
+        if (d.severity == Diagnostic::Severity::error) diagnostics.error(d.line, d.column, d.text);
+    }
+    if (lines.empty()) {
+        for (size_t i = 1; i < 79; ++i) banner[i] = ' ';
+        return banner;
+    }
+    const std::vector<uint8_t>& bytes = lines[0].bytes;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0x09) diagnostics.error(1, lines[0].columns[i], "the banner holds a tab");
+    }
+    if (bytes.size() > 78) {
+        diagnostics.error(1, lines[0].columns[78],
+                          "the banner is " + std::to_string(bytes.size()) + " bytes; it holds at most 78");
+    }
+    for (size_t i = 0; i < 78; ++i) banner[i + 1] = i < bytes.size() ? bytes[i] : ' ';
+    return banner;
+}

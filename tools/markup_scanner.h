@@ -1,0 +1,50 @@
+// Reads a line's bytes as the viewer's renderer does, one byte at a time,
+// and tells what each byte makes of the line: a shown cell, a colour code,
+// an anchor marker, a dropped tilde, or an anchor marker cut by the line
+// end. Used to expand tabs to the cells the reader will see and to check
+// the markup an author wrote.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct MarkupEvent {
+    enum class Kind {
+        shown,          // one cell: `at` is the byte shown, `value` its byte
+        colour_code,    // `at` is the tilde, `value` the attribute
+        anchor,         // `at` is the tilde, `value` the name byte
+        dropped_tilde,  // `at` is the tilde; the digit after it is shown
+        cut_marker,     // '~#' right before the line end; `at` is the tilde
+    };
+    Kind kind;
+    size_t at;
+    uint8_t value;
+};
+
+class MarkupScanner {
+public:
+    // Reads the byte at position `at` of the line; appends what it completes.
+    void feed(uint8_t byte, size_t at, std::vector<MarkupEvent>& events);
+    // The line's CR: completes whatever is pending.
+    void end_line(std::vector<MarkupEvent>& events);
+    // Completes a pending tilde or tilde and digit as if an ordinary
+    // character came next (a tab about to be expanded). Not while an anchor
+    // name is expected: that byte is the name, whatever it is.
+    void settle(std::vector<MarkupEvent>& events);
+    bool expects_anchor_name() const { return state_ == State::after_anchor_sign; }
+    // Cells shown so far by completed events.
+    size_t cells() const { return cells_; }
+
+private:
+    enum class State { text, after_tilde, after_anchor_sign, after_digit };
+    void emit(std::vector<MarkupEvent>& events, MarkupEvent event);
+    void read_text(uint8_t byte, size_t at, std::vector<MarkupEvent>& events);
+
+    State state_ = State::text;
+    size_t tilde_at_ = 0;
+    uint8_t digit_ = 0;
+    size_t cells_ = 0;
+};
+
+// Every event of a whole line of content (its CR not included).
+std::vector<MarkupEvent> scan_line(const uint8_t* content, size_t length);

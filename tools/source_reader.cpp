@@ -1,0 +1,289 @@
+#include "tools/source_reader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "tools/cp437.h"
+#include "tools/markup_scanner.h"
+
+namespace {
+constexpr char32_t tab = 0x09;
+constexpr char32_t lf = 0x0A;
+constexpr char32_t cr = 0x0D;
+constexpr char32_t byte_order_mark = 0xFEFF;
+
+std::string hex_byte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+std::string to_utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+bool is_control(char32_t c) {
+    return (c < 0x20 && c != tab && c != lf && c != cr) || c == 0x7F;
+}
+
+bool printable(char32_t c) {
+    if (c < 0xA0) return c >= 0x20 && c < 0x7F;
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    if (c >= 0x200B && c <= 0x200F) return false;  // invisible format characters
+    if (c >= 0x2028 && c <= 0x202E) return false;
+    if (c == 0xFEFF || c == 0xFFFE || c == 0xFFFF) return false;
+    return c <= 0x10FFFF;
+}
+
+// The length of the UTF-8 sequence led by a byte, 0 for no leading byte.
+int sequence_length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Decodes the sequence at bytes[at]; nothing when it is not valid UTF-8.
+bool decode_one(const std::vector<uint8_t>& bytes, size_t at, char32_t& value, int& length) {
+    length = sequence_length(bytes[at]);
+    if (length == 0 || at + static_cast<size_t>(length) > bytes.size()) return false;
+    if (length == 1) {
+        value = bytes[at];
+        return true;
+    }
+    value = bytes[at] & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        uint8_t next = bytes[at + static_cast<size_t>(i)];
+        if ((next & 0xC0) != 0x80) return false;
+        value = (value << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF) return false;
+    return !(value >= 0xD800 && value <= 0xDFFF);
+}
+
+// Builds the lines one character at a time.
+class LineBuilder {
+public:
+    LineBuilder(const ReadOptions& options, Diagnostics& diagnostics)
+        : options_(options), diagnostics_(diagnostics) {
+        start_line();
+    }
+
+    void character(char32_t c, bool valid, uint32_t column) {
+        column_ = column;
+        if (!valid) {
+            diagnostics_.error(line_.number, column,
+                               "invalid UTF-8: byte " + hex_byte(static_cast<unsigned>(c)) +
+                                   " starts no valid sequence");
+        } else if (c == tab) {
+            put_tab();
+        } else if (is_control(c)) {
+            put_control(c);
+        } else {
+            put_character(c);
+        }
+    }
+
+    void lone_cr(uint32_t column) {
+        diagnostics_.error(line_.number, column,
+                           "carriage return without a line feed; a line ends with LF or CR LF");
+    }
+
+    void end_line() {
+        scanner_.end_line(events_);
+        events_.clear();
+        lines_.push_back(std::move(line_));
+        start_line();
+    }
+
+    std::vector<SourceLine> finish() { return std::move(lines_); }
+
+private:
+    void start_line() {
+        uint32_t number = static_cast<uint32_t>(lines_.size()) + 1;
+        line_ = SourceLine{};
+        line_.number = number;
+        scanner_ = MarkupScanner{};
+    }
+
+    void put(uint8_t byte) {
+        line_.bytes.push_back(byte);
+        line_.columns.push_back(column_);
+        scanner_.feed(byte, line_.bytes.size() - 1, events_);
+        events_.clear();
+    }
+
+    void put_tab() {
+        if (options_.tab_size == 0 || scanner_.expects_anchor_name()) {
+            put(static_cast<uint8_t>(tab));
+            return;
+        }
+        scanner_.settle(events_);
+        events_.clear();
+        size_t spaces = options_.tab_size - scanner_.cells() % options_.tab_size;
+        for (size_t i = 0; i < spaces; ++i) put(' ');
+    }
+
+    void put_control(char32_t c) {
+        if (options_.keep_controls) {
+            put(static_cast<uint8_t>(c));
+            return;
+        }
+        std::string text = "control character " + hex_byte(static_cast<unsigned>(c)) + " in the text";
+        if (options_.utf8 && c != 0) {
+            text += "; write its glyph " + describe_character(cp437_glyph(static_cast<uint8_t>(c))) +
+                    " to show that picture, or pass --keep-controls to keep the byte";
+        } else {
+            text += "; pass --keep-controls to keep it (it shows as its code page 437 glyph)";
+        }
+        diagnostics_.error(line_.number, column_, text);
+    }
+
+    void put_character(char32_t c) {
+        if (!options_.utf8) {
+            put(static_cast<uint8_t>(c));
+            return;
+        }
+        std::optional<uint8_t> byte = cp437_byte(c);
+        if (!byte) {
+            diagnostics_.error(line_.number, column_,
+                               "character " + describe_character(c) + " has no code page 437 byte");
+        } else if (*byte == lf || *byte == cr) {
+            diagnostics_.error(line_.number, column_,
+                               "character " + describe_character(c) + " is code page 437 byte " +
+                                   hex_byte(*byte) + ", which the viewer takes for a line end");
+        } else {
+            put(*byte);
+        }
+    }
+
+    const ReadOptions& options_;
+    Diagnostics& diagnostics_;
+    std::vector<SourceLine> lines_;
+    SourceLine line_;
+    MarkupScanner scanner_;
+    std::vector<MarkupEvent> events_;
+    uint32_t column_ = 1;
+};
+
+// In a code page 437 source, the first valid multi-byte UTF-8 sequence,
+// when the whole source is valid UTF-8: such a source was most likely
+// meant for --utf8.
+bool looks_like_utf8(const std::vector<uint8_t>& source, size_t& first_at) {
+    bool found = false;
+    for (size_t at = 0; at < source.size();) {
+        char32_t value = 0;
+        int length = 0;
+        if (!decode_one(source, at, value, length)) return false;
+        if (length > 1 && !found) {
+            found = true;
+            first_at = at;
+        }
+        at += static_cast<size_t>(length);
+    }
+    return found;
+}
+
+std::vector<SourceChar> source_characters(const std::vector<uint8_t>& source, bool utf8) {
+    if (utf8) return decode_utf8(source);
+    std::vector<SourceChar> out;
+    out.reserve(source.size());
+    for (uint8_t byte : source) out.push_back({byte, true});
+    return out;
+}
+
+void warn_if_utf8(const std::vector<uint8_t>& source, Diagnostics& diagnostics) {
+    size_t first_at = 0;
+    if (!looks_like_utf8(source, first_at)) return;
+    uint32_t line = 1;
+    uint32_t column = 1;
+    for (size_t i = 0; i < first_at; ++i) {
+        if (source[i] == lf) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    diagnostics.warning(line, column,
+                        "the source looks like UTF-8, but its bytes are taken as code page 437; "
+                        "pass --utf8 to convert it");
+}
+}  // namespace
+
+std::vector<SourceChar> decode_utf8(const std::vector<uint8_t>& bytes) {
+    std::vector<SourceChar> out;
+    out.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        char32_t value = 0;
+        int length = 0;
+        if (decode_one(bytes, at, value, length)) {
+            out.push_back({value, true});
+            at += static_cast<size_t>(length);
+        } else {
+            out.push_back({bytes[at], false});
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::string describe_character(char32_t character) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    std::string out = code;
+    if (printable(character)) out += " '" + to_utf8(character) + "'";
+    return out;
+}
+
+std::vector<SourceLine> read_source(const std::vector<uint8_t>& source, const ReadOptions& options,
+                                    Diagnostics& diagnostics) {
+    if (!options.utf8) warn_if_utf8(source, diagnostics);
+    std::vector<SourceChar> chars = source_characters(source, options.utf8);
+    size_t first = 0;
+    if (options.utf8 && !chars.empty() && chars[0].valid && chars[0].value == byte_order_mark) {
+        first = 1;
+    }
+    LineBuilder builder(options, diagnostics);
+    uint32_t column = 1;
+    bool pending = false;  // the line holds characters not yet ended
+    for (size_t i = first; i < chars.size() && !diagnostics.full(); ++i) {
+        const SourceChar& c = chars[i];
+        if (c.valid && c.value == lf) {
+            builder.end_line();
+            column = 1;
+            pending = false;
+            continue;
+        }
+        if (c.valid && c.value == cr) {
+            bool before_lf = i + 1 < chars.size() && chars[i + 1].valid && chars[i + 1].value == lf;
+            if (!before_lf) builder.lone_cr(column);
+            ++column;
+            pending = true;
+            continue;
+        }
+        builder.character(c.value, c.valid, column);
+        ++column;
+        pending = true;
+    }
+    if (pending) builder.end_line();
+    return builder.finish();
+}

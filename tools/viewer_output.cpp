@@ -1,0 +1,108 @@
+#include "tools/viewer_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/image_layout.h"
+#include "document/image_slot.h"
+
+namespace {
+uint32_t read_u32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+// Offsets of every marker whose slot fits in the program and carries the
+// capacity the slot is built with.
+std::vector<size_t> find_slots(const std::vector<uint8_t>& program) {
+    std::vector<size_t> found;
+    const uint8_t* marker = reinterpret_cast<const uint8_t*>(slot_marker);
+    auto at = program.begin();
+    while (true) {
+        at = std::search(at, program.end(), marker, marker + slot_marker_length);
+        if (at == program.end()) break;
+        auto offset = static_cast<size_t>(at - program.begin());
+        if (offset + slot_size <= program.size() &&
+            read_u32(program.data() + offset + slot_capacity_position) == slot_image_capacity) {
+            found.push_back(offset);
+        }
+        ++at;
+    }
+    return found;
+}
+}  // namespace
+
+StubResult fill_terminal_stub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
+                              const std::vector<uint8_t>& image) {
+    StubResult result;
+    std::vector<size_t> slots = find_slots(stub);
+    if (slots.empty()) {
+        result.error = "the viewer stub holds no image slot (is it the terminal viewer stub?)";
+        return result;
+    }
+    if (slots.size() > 1) {
+        result.error = "the viewer stub holds more than one image slot";
+        return result;
+    }
+    if (banner.size() != slot_banner_length) {
+        result.error = "the banner is not 80 bytes";
+        return result;
+    }
+    if (image.size() > slot_image_capacity) {
+        result.error = "the image (" + std::to_string(image.size()) +
+                       " bytes) is larger than the stub's slot (" + std::to_string(slot_image_capacity) +
+                       " bytes)";
+        return result;
+    }
+    result.program = stub;
+    uint8_t* slot = result.program.data() + slots[0];
+    std::copy(banner.begin(), banner.end(), slot + slot_banner_position);
+    std::memset(slot + slot_image_position, 0, slot_image_capacity);
+    std::copy(image.begin(), image.end(), slot + slot_image_position);
+    return result;
+}
+
+uint32_t dos_image_location(size_t stub_size) {
+    uint64_t end = uint64_t{dos_load_location} + stub_size;
+    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(end, image_base_location), 0x10000));
+}
+
+StubResult make_dos_program(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
+                            const std::vector<uint8_t>& image) {
+    StubResult result;
+    if (stub.size() < dos_banner_length) {
+        result.error = "the DOS stub is shorter than its 80-byte banner";
+        return result;
+    }
+    if (banner.size() != dos_banner_length) {
+        result.error = "the banner is not 80 bytes";
+        return result;
+    }
+    uint32_t location = dos_image_location(stub.size());
+    if (uint64_t{location} + image.size() > 0x10000) {
+        result.error = "the DOS stub and the image do not fit the 64 KB segment";
+        return result;
+    }
+    result.program = stub;
+    std::copy(banner.begin(), banner.end(), result.program.end() - dos_banner_length);
+    result.program.resize(location - dos_load_location, 0);
+    result.program.insert(result.program.end(), image.begin(), image.end());
+    return result;
+}
+
+std::vector<uint8_t> image_in_terminal_viewer(const std::vector<uint8_t>& program) {
+    std::vector<size_t> slots = find_slots(program);
+    if (slots.size() != 1) return {};
+    const uint8_t* image = program.data() + slots[0] + slot_image_position;
+    size_t length = image[0] | image[1] << 8;
+    size_t entries = image[2] | image[3] << 8;
+    size_t size = std::min<size_t>(6 + length + 2 * entries, slot_image_capacity);
+    return std::vector<uint8_t>(image, image + size);
+}
+
+std::vector<uint8_t> banner_in_terminal_viewer(const std::vector<uint8_t>& program) {
+    std::vector<size_t> slots = find_slots(program);
+    if (slots.size() != 1) return {};
+    const uint8_t* banner = program.data() + slots[0] + slot_banner_position;
+    return std::vector<uint8_t>(banner, banner + slot_banner_length);
+}
