@@ -1,0 +1,37 @@
+// The controlling terminal the viewer draws on and reads keys from: opened
+// as /dev/tty, put in raw mode, and put back as it was on every way out
+// (normal end, termination and hangup signals, fatal signals, end of input).
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+// Opens the terminal and checks it holds the 80x25 screen; only then are
+// its modes changed. On failure a message naming the program is on
+// standard error, the terminal is untouched, and the result is false.
+bool open_terminal(const char* program_name);
+
+// Resets the colours and puts the terminal's modes back. Safe to call
+// more than once.
+void close_terminal();
+
+// Puts the terminal back as well as it can and ends the program: the
+// terminal went away or its input ended.
+[[noreturn]] void end_on_hangup();
+
+bool terminal_size(uint16_t& rows, uint16_t& columns);
+
+// Whether the terminal was resized or the program continued after a stop
+// since the last call: the whole screen must be painted again.
+bool take_repaint_request();
+
+enum class InputWait { ready, timed_out, interrupted, ended };
+// Waits until input can be read, timeout_ms passes (-1: no limit) or a
+// signal that asks for a repaint arrives.
+InputWait wait_for_input(int timeout_ms);
+// Reads what is there: the byte count, 0 when nothing was read, -1 at end
+// of input.
+ssize_t read_input(uint8_t* bytes, size_t capacity);
+// Writes all the bytes in one write() where the terminal takes them;
+// false when the terminal went away.
+bool write_output(const uint8_t* bytes, size_t count);

@@ -1,0 +1,35 @@
+// The terminal viewer: shows the document of its image slot on the
+// controlling terminal. It takes no arguments and reads no file.
+#include <stdio.h>
+#include <string.h>
+
+#include "console/terminal/image_slot_storage.h"
+#include "console/terminal/terminal_console.h"
+#include "console/terminal/terminal_session.h"
+#include "document/document_image.h"
+#include "document/image_slot.h"
+#include "viewer/main_loop.h"
+
+namespace {
+const char* program_name(const char* argv0) {
+    if (argv0 == nullptr || argv0[0] == 0) return "pagina";
+    const char* slash = strrchr(argv0, '/');
+    return slash != nullptr ? slash + 1 : argv0;
+}
+}  // namespace
+
+int main(int, char** argv) {
+    const char* name = program_name(argv[0]);
+    if (image_slot_is_empty()) {
+        fprintf(stderr, "%s: no document image in this viewer\n", name);
+        return 1;
+    }
+    if (!open_terminal(name)) return 1;
+    start_terminal_screen();
+    bind_document(image_slot() + slot_image_position);
+    run_viewer();
+    // The screen as quitting left it: status row cleared, cursor on row 23.
+    update_terminal();
+    close_terminal();
+    return 0;
+}
