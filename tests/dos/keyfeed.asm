@@ -4,43 +4,38 @@
 ;
 ;   KEYS.BIN  the keys, one word each as INT 16h gives them (AH scan code,
 ;             AL character code); when they are used up, Esc follows
-;   SNAP.BIN  written at the end: a word with the number of pictures, a
-;             word with the EXEC result (0 ran, else the DOS error), then
-;             the pictures, each 4000 bytes of B800:0000 (character and
-;             attribute of the 80x25 cells) and the cursor's row and column.
-;             The last picture is the screen after the viewer ended.
+;   SNAP.BIN  a word with the number of pictures, a word with the EXEC
+;             result (0 ran, else the DOS error), then the pictures, each
+;             4000 bytes of B800:0000 (character and attribute of the 80x25
+;             cells) and the cursor's row and column. The last picture is
+;             the screen after the viewer ended.
 ;
-; Before the viewer starts the screen is blanked in 07h and the cursor put
-; at the top left, so every run starts from the same screen.
+; Each picture is written to SNAP.BIN when it is taken, with this program's
+; PSP made the current one for the write, so a run may wait for any number
+; of keys. Before the viewer starts the screen is blanked in 07h and the
+; cursor put at the top left, so every run starts from the same screen.
 bits 16
 org 100h
 
-MAX_KEYS   equ 512
-MAX_SHOTS  equ 80
-SHOT_BYTES equ 4002
-SHOT_PARAS equ 251                  ; 4016 bytes: a picture rounded up
+MAX_KEYS   equ 1024
 ESC_KEY    equ 011Bh
 
 start:
         mov sp, stack_top
-        ; keep only this program's own memory, then take room for the pictures
+        ; keep only this program's own memory, so that the viewer can load
         mov bx, (program_end - start + 100h + 15) / 16
         mov ah, 4Ah
         int 21h
         jc fail
-        mov bx, MAX_SHOTS * SHOT_PARAS
-        mov ah, 48h
-        int 21h
-        jc fail
-        mov [shot_segment], ax
 
         call read_keys
+        call open_snapshots
         call blank_screen
         call hook_keyboard
         call run_viewer
         call unhook_keyboard
         call take_shot
-        call write_shots
+        call close_snapshots
         mov ax, 4C00h
         int 21h
 fail:
@@ -64,6 +59,35 @@ read_keys:
         mov ah, 3Eh
         int 21h
 .none:
+        ret
+
+; SNAP.BIN with room for its two header words.
+open_snapshots:
+        mov dx, snap_name
+        xor cx, cx
+        mov ah, 3Ch
+        int 21h
+        jc fail
+        mov [snap_handle], ax
+        mov bx, ax
+        mov dx, shot_count
+        mov cx, 4
+        mov ah, 40h
+        int 21h
+        ret
+
+close_snapshots:
+        mov bx, [snap_handle]
+        mov ax, 4200h
+        xor cx, cx
+        xor dx, dx
+        int 21h
+        mov dx, shot_count
+        mov cx, 4
+        mov ah, 40h
+        int 21h
+        mov ah, 3Eh
+        int 21h
         ret
 
 blank_screen:
@@ -119,38 +143,6 @@ run_viewer:
 .ran:
         ret
 
-write_shots:
-        mov dx, snap_name
-        xor cx, cx
-        mov ah, 3Ch
-        int 21h
-        jc fail
-        mov bx, ax
-        mov dx, shot_count
-        mov cx, 4
-        mov ah, 40h
-        int 21h
-        xor si, si
-.next:
-        cmp si, [shot_count]
-        jae .done
-        mov ax, SHOT_PARAS
-        mul si
-        add ax, [shot_segment]
-        push ds
-        mov ds, ax
-        xor dx, dx
-        mov cx, SHOT_BYTES
-        mov ah, 40h
-        int 21h
-        pop ds
-        inc si
-        jmp .next
-.done:
-        mov ah, 3Eh
-        int 21h
-        ret
-
 ; The keyboard service: functions 00h and 10h (read) give the next key of
 ; the list after taking a picture; 01h and 11h (peek) report it as waiting;
 ; everything else goes to the BIOS.
@@ -190,45 +182,44 @@ peek_key:
         pop bx
         ret
 
-; Copies the text screen and the cursor of page 0 into the next picture.
+; Appends the text screen and the cursor of page 0 to SNAP.BIN.
 take_shot:
         push ax
         push bx
         push cx
         push dx
-        push si
-        push di
         push ds
-        push es
         push cs
         pop ds
-        mov ax, [shot_count]
-        cmp ax, MAX_SHOTS
-        jae .full
-        mov cx, SHOT_PARAS
-        mul cx
-        add ax, [shot_segment]
-        mov es, ax
         inc word [shot_count]
         mov ah, 03h
         xor bh, bh
         int 10h
-        cld
-        xor di, di
-        mov ax, 0B800h
-        mov ds, ax
-        xor si, si
-        mov cx, 2000
-        rep movsw
-        mov al, dh
-        stosb
-        mov al, dl
-        stosb
-.full:
-        pop es
+        mov [cursor], dh
+        mov [cursor + 1], dl
+        mov ah, 51h                 ; the running program's PSP, put back after
+        int 21h
+        mov [caller_psp], bx
+        mov bx, cs
+        mov ah, 50h
+        int 21h
+        mov bx, [snap_handle]
+        push 0B800h
         pop ds
-        pop di
-        pop si
+        xor dx, dx
+        mov cx, 4000
+        mov ah, 40h
+        int 21h
+        push cs
+        pop ds
+        mov dx, cursor
+        mov cx, 2
+        mov ah, 40h
+        int 21h
+        mov bx, [caller_psp]
+        mov ah, 50h
+        int 21h
+        pop ds
         pop dx
         pop cx
         pop bx
@@ -249,12 +240,14 @@ exec_block:   dw 0                  ; the environment: a copy of this one
 
 align 2
 old_keyboard: dd 0
-shot_segment: dw 0
 saved_sp:     dw 0
+snap_handle:  dw 0
+caller_psp:   dw 0
 key_count:    dw 0
 key_next:     dw 0
 shot_count:   dw 0                  ; written out with exec_result after it
 exec_result:  dw 0
+cursor:       db 0, 0
 key_list:     times MAX_KEYS dw 0
               times 256 dw 0
 stack_top:
