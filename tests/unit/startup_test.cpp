@@ -14,3 +14,33 @@ TEST(Startup, FirstFrameShowsBannerPageAndStatus) {
     EXPECT_EQ(first.cursor_row, 24);
     EXPECT_EQ(first.cursor_column, 79);
 }
+
+#include "support/screen_checks.h"
+
+TEST(Quitting, ClearsTheStatusRowInGreyAndLeavesTheRest) {
+    // A coloured page: the status row is cleared in 0x07, not in text_attr.
+    ViewerRun run = run_viewer_with(make_image("~1Fblue page\nsecond\n"), {keys::down, keys::esc});
+    const Snapshot& last = run.after_keys();
+    const Snapshot& end = run.final_screen;
+    EXPECT_TRUE(run.quit_within_script);
+    EXPECT_TRUE(blank(end, 24, 0x07));
+    for (int row = 0; row < 24; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            EXPECT_EQ(end.byte(row, column), last.byte(row, column));
+            EXPECT_EQ(end.attr(row, column), last.attr(row, column));
+        }
+    }
+    EXPECT_TRUE(shows(end, 1, 0, "blue page", 0x1F));
+    EXPECT_EQ(end.cursor_row, 23);
+    EXPECT_EQ(end.cursor_column, 0);
+}
+
+TEST(Quitting, FromAScrolledPage) {
+    ViewerRun run = run_viewer_with(numbered_lines(40), {keys::end, keys::right, keys::esc});
+    const Snapshot& end = run.final_screen;
+    EXPECT_TRUE(blank(end, 24, 0x07));
+    EXPECT_EQ(end.text(0, 1, 11), "Test banner");
+    EXPECT_TRUE(blank(end, 1, 0x07));  // lines of 7 bytes, column_offset 20
+    EXPECT_EQ(end.cursor_row, 23);
+    EXPECT_EQ(end.cursor_column, 0);
+}
