@@ -1,0 +1,227 @@
+// pagina-build as a command: its outputs, its messages and exit status,
+// and that an error leaves no file behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "build_helpers.h"
+#include "document/image_slot.h"
+#include "run_command.h"
+#include "tools/image_check.h"
+#include "tools/viewer_output.h"
+
+namespace {
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_bytes(stub(), fake_terminal_stub());
+        write_bytes(dos_stub(), fake_dos_stub(600));
+        write_text(source(), "Hello\n~0Eworld~07\n");
+    }
+    std::string stub() const { return scratch.file("stub"); }
+    std::string dos_stub() const { return scratch.file("dos.bin"); }
+    std::string source() const { return scratch.file("doc.txt"); }
+
+    ScratchFolder scratch;
+};
+
+mode_t mode_of(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST_F(CommandLine, ViewerAndImageCarryTheSameImage) {
+    CommandResult run = run_builder({source(), "-o", scratch.file("viewer"), "--image", scratch.file("doc.img"),
+                                     "--stub", stub(), "--banner", "Banner text"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<uint8_t> image = read_bytes(scratch.file("doc.img"));
+    EXPECT_EQ(image, build_text("Hello\n~0Eworld~07\n").image);
+    std::vector<uint8_t> viewer = read_bytes(scratch.file("viewer"));
+    EXPECT_EQ(viewer.size(), fake_terminal_stub().size());
+    EXPECT_EQ(image_in_terminal_viewer(viewer), image);
+    std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
+    EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Banner text ");
+    EXPECT_EQ(mode_of(scratch.file("viewer")) & 0111, 0111) << "the viewer is executable";
+    EXPECT_EQ(mode_of(scratch.file("doc.img")) & 0111, 0) << "the image is not";
+}
+
+TEST_F(CommandLine, DosViewerFromAStub) {
+    CommandResult run = run_builder({source(), "--dos", "-o", scratch.file("DOC.COM"), "--dos-stub", dos_stub(),
+                                     "--banner", "DOS"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<uint8_t> program = read_bytes(scratch.file("DOC.COM"));
+    std::vector<uint8_t> image = build_text("Hello\n~0Eworld~07\n").image;
+    ASSERT_EQ(program.size(), 0x0CEFu - 0x0100u + image.size());
+    EXPECT_EQ(std::vector<uint8_t>(program.end() - static_cast<long>(image.size()), program.end()), image);
+    EXPECT_EQ(program[600 - 80], 0);
+    EXPECT_EQ(std::string(program.begin() + 600 - 79, program.begin() + 600 - 75), "DOS ");
+    EXPECT_EQ(program[600], 0);
+}
+
+TEST_F(CommandLine, DosImageIsWrittenForWhereItLies) {
+    write_bytes(dos_stub(), fake_dos_stub(4000));
+    CommandResult run = run_builder({source(), "--dos", "--image", scratch.file("doc.img"), "--dos-stub",
+                                     dos_stub(), "-o", scratch.file("DOC.COM")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<uint8_t> image = read_bytes(scratch.file("doc.img"));
+    EXPECT_EQ(check_image(image, 0x0100 + 4000), "");
+    std::vector<uint8_t> program = read_bytes(scratch.file("DOC.COM"));
+    EXPECT_EQ(program.size(), 4000 + image.size());
+}
+
+struct FailingRun {
+    const char* name;
+    std::vector<std::string> arguments;  // "@" stands for the scratch folder
+    std::string message;                 // a line the builder must print
+};
+
+std::vector<FailingRun> failing_runs() {
+    return {
+        {"lone CR", {"@/bad.txt", "-o", "@/out", "--image", "@/out.img", "--stub", "@/stub"},
+         "@/bad.txt:2:2: error: carriage return without a line feed; a line ends with LF or CR LF"},
+        {"warning made an error", {"@/warn.txt", "-o", "@/out", "--stub", "@/stub", "--werror"},
+         "@/warn.txt:1:3: error: '~' and one hex digit '1' make no colour code: the tilde is dropped and the digit "
+         "shown; write '~~' for a tilde or two hex digits for a colour [--werror]"},
+        {"banner too long", {"@/doc.txt", "-o", "@/out", "--stub", "@/stub", "--banner", std::string(79, 'b')},
+         "--banner:1:79: error: the banner is 79 bytes; it holds at most 78"},
+        {"no stub", {"@/doc.txt", "-o", "@/out", "--stub", "@/missing"},
+         "pagina-build: error: cannot open @/missing: No such file or directory"},
+        {"not a stub", {"@/doc.txt", "-o", "@/out", "--stub", "@/doc.txt"},
+         "pagina-build: error: the viewer stub holds no image slot (is it the terminal viewer stub?)"},
+        {"missing source", {"@/nothing.txt", "--image", "@/out"},
+         "pagina-build: error: cannot open @/nothing.txt: No such file or directory"},
+        {"unknown option", {"@/doc.txt", "--image", "@/out", "--colour"},
+         "pagina-build: error: unknown option '--colour' (see --help)"},
+        {"bad tab size", {"@/doc.txt", "--image", "@/out", "--tabs", "x"},
+         "pagina-build: error: --tabs takes a number from 0 to 80, not 'x'"},
+        {"nothing to do", {"@/doc.txt"},
+         "pagina-build: error: nothing to do: give -o OUTPUT, --image FILE or --check (see --help)"},
+        {"unmapped UTF-8", {"@/euro.txt", "--utf8", "--image", "@/out"},
+         "@/euro.txt:1:9: error: character U+20AC '€' has no code page 437 byte"},
+    };
+}
+
+std::string in_scratch(const std::string& text, const ScratchFolder& scratch) {
+    std::string out = text;
+    for (size_t at = out.find('@'); at != std::string::npos; at = out.find('@', at + scratch.path().size())) {
+        out.replace(at, 1, scratch.path());
+    }
+    return out;
+}
+
+TEST_F(CommandLine, ErrorsExitWithOneAndWriteNothing) {
+    write_text(scratch.file("bad.txt"), "ok\nx\ry\n");
+    write_text(scratch.file("warn.txt"), "a ~1\n");
+    write_text(scratch.file("euro.txt"), "Price 5 €\n");
+    std::vector<std::string> inputs = scratch.names();
+    for (const FailingRun& f : failing_runs()) {
+        std::vector<std::string> arguments;
+        for (const std::string& a : f.arguments) arguments.push_back(in_scratch(a, scratch));
+        CommandResult run = run_builder(arguments);
+        EXPECT_EQ(run.exit_status, 1) << f.name;
+        EXPECT_NE(run.err.find(in_scratch(f.message, scratch) + "\n"), std::string::npos) << f.name << "\n" << run.err;
+        EXPECT_EQ(scratch.names(), inputs) << f.name << ": no output and no temporary file";
+    }
+}
+
+TEST_F(CommandLine, FailedBuildLeavesAnExistingOutputAsItWas) {
+    write_text(scratch.file("out"), "the previous viewer");
+    write_text(scratch.file("bad.txt"), "\r");
+    CommandResult run = run_builder({scratch.file("bad.txt"), "-o", scratch.file("out"), "--stub", stub()});
+    EXPECT_EQ(run.exit_status, 1);
+    std::vector<uint8_t> kept = read_bytes(scratch.file("out"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous viewer");
+    std::vector<std::string> expected{"bad.txt", "doc.txt", "dos.bin", "out", "stub"};
+    EXPECT_EQ(scratch.names(), expected);
+}
+
+TEST_F(CommandLine, OutputThatCannotBeWrittenLeavesNoTemporaryFile) {
+    mkdir(scratch.file("folder").c_str(), 0755);
+    CommandResult into_folder = run_builder({source(), "--image", scratch.file("folder")});
+    EXPECT_EQ(into_folder.exit_status, 1);
+    EXPECT_NE(into_folder.err.find("pagina-build: error: cannot write " + scratch.file("folder")), std::string::npos)
+        << into_folder.err;
+    CommandResult missing_folder = run_builder({source(), "--image", scratch.file("none/doc.img")});
+    EXPECT_EQ(missing_folder.exit_status, 1);
+    std::vector<std::string> expected{"doc.txt", "dos.bin", "folder", "stub"};
+    EXPECT_EQ(scratch.names(), expected);
+    EXPECT_TRUE(ScratchFolder().names().empty());
+}
+
+TEST_F(CommandLine, ReplacesAnExistingOutputWhole) {
+    write_text(scratch.file("doc.img"), std::string(100000, 'o'));
+    CommandResult run = run_builder({source(), "--image", scratch.file("doc.img")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_bytes(scratch.file("doc.img")), build_text("Hello\n~0Eworld~07\n").image);
+}
+
+TEST_F(CommandLine, WarningsArePrintedAndTheBuildGoesOn) {
+    write_text(scratch.file("warn.txt"), "x\n~#\n");
+    CommandResult run = run_builder({scratch.file("warn.txt"), "--image", scratch.file("w.img")});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, scratch.file("warn.txt") +
+                           ":2:1: warning: anchor marker '~#' cut by the line end: it has no name and marks nothing\n");
+    EXPECT_TRUE(file_exists(scratch.file("w.img")));
+}
+
+TEST_F(CommandLine, CheckWritesNothingAndStatsTellTheFigures) {
+    write_text(scratch.file("s.txt"), "~#1Title\n~1Fab~07 ~1Fcd~07\n\n~#2" + std::string(90, 'w') + "\n");
+    CommandResult run = run_builder({scratch.file("s.txt"), "--check", "--stats"});
+    EXPECT_EQ(run.exit_status, 0);
+    // Text: 10 + 19 + 2 + 95 bytes in 4 lines; image 6 + 126 + 2 x 5 bytes;
+    // table at 0x0CF5 + 126; its end 0x0D7D is 60,035 bytes below 0xF800.
+    EXPECT_EQ(run.out,
+              "text bytes    126\n"
+              "lines         4\n"
+              "longest line  93 bytes (line 4)\n"
+              "widest line   90 cells (line 4)\n"
+              "anchors       '1' x1, '2' x1\n"
+              "colour codes  ~07 x2, ~1F x2\n"
+              "image size    142 bytes (image at 0x0CEF, text at 0x0CF5, table at 0x0D73)\n"
+              "room left     60035 bytes (the table must end by 0xF800)\n");
+    EXPECT_NE(run.err.find(":4:84: warning: line is 90 cells wide"), std::string::npos) << run.err;
+    std::vector<std::string> expected{"doc.txt", "dos.bin", "s.txt", "stub"};
+    EXPECT_EQ(scratch.names(), expected);
+}
+
+TEST_F(CommandLine, SourceFromStandardInputAndBannerFromAFile) {
+    write_text(scratch.file("banner"), "╔ Café ╗\n");
+    CommandResult run = run_command({"/bin/sh", "-c",
+                                     std::string("printf 'a\\tb\\n' | '") + PAGINA_BUILD_EXECUTABLE +
+                                         "' - --utf8 --banner-file '" + scratch.file("banner") + "' -o '" +
+                                         scratch.file("v") + "' --stub '" + stub() + "'"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<uint8_t> viewer = read_bytes(scratch.file("v"));
+    EXPECT_EQ(text_of(image_in_terminal_viewer(viewer)), "a       b\r\n");
+    std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
+    EXPECT_EQ(std::string(banner.begin(), banner.begin() + 10), std::string("\0\xC9 Caf\x82 \xBB ", 10));
+}
+
+TEST_F(CommandLine, HelpListsTheOptions) {
+    CommandResult run = run_builder({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    for (const char* option : {"--image", "--dos", "--banner", "--banner-file", "--utf8", "--tabs", "--keep-controls",
+                               "--werror", "--check", "--stats", "--stub", "--dos-stub"}) {
+        EXPECT_NE(run.out.find(std::string(option) + " "), std::string::npos) << option;
+    }
+}
+
+#ifdef PAGINA_TERMINAL_STUB
+TEST_F(CommandLine, FindsTheBuildTreesStubAndFillsItsSlot) {
+    CommandResult run = run_builder({source(), "-o", scratch.file("viewer"), "--image", scratch.file("doc.img")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<uint8_t> viewer = read_bytes(scratch.file("viewer"));
+    std::vector<uint8_t> real_stub = read_bytes(PAGINA_TERMINAL_STUB);
+    ASSERT_EQ(viewer.size(), real_stub.size());
+    EXPECT_EQ(image_in_terminal_viewer(viewer), read_bytes(scratch.file("doc.img")));
+    // Only the slot's banner and image area differ from the stub.
+    std::vector<uint8_t> empty = fill_terminal_stub(real_stub, std::vector<uint8_t>(80, 0), {}).program;
+    size_t differing = 0;
+    for (size_t i = 0; i < viewer.size(); ++i) differing += viewer[i] != empty[i];
+    EXPECT_GT(differing, 0u);
+    EXPECT_LE(differing, 80u + read_bytes(scratch.file("doc.img")).size());
+}
+#endif
+}  // namespace

@@ -1,0 +1,117 @@
+// The figures of the two shipped documents, on the images the builder
+// makes from images/PAGINA1.TXT and PAGINA2.TXT and on the viewers the
+// build made from them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "build_helpers.h"
+#include "run_command.h"
+#include "tools/atomic_file.h"
+#include "tools/image_check.h"
+#include "tools/viewer_output.h"
+
+namespace {
+struct Figures {
+    const char* name;
+    uint16_t text_length;
+    uint16_t entry_count;
+    uint16_t table_location;
+    size_t longest_line;
+    bool first_line_empty;
+};
+
+const Figures shipped[] = {
+    {"PAGINA1", 39985, 1189, 0xA926, 76, true},
+    {"PAGINA2", 17041, 596, 0x4F86, 75, false},
+};
+
+std::vector<uint8_t> source_of(const std::string& name) {
+    return read_bytes(std::string(PAGINA_SOURCE_DIR) + "/images/" + name + ".TXT");
+}
+
+std::vector<uint8_t> banner_file_of(const std::string& name) {
+    std::vector<uint8_t> text = read_bytes(std::string(PAGINA_SOURCE_DIR) + "/images/" + name + ".banner");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::vector<uint8_t> banner(80, ' ');
+    banner[0] = banner[79] = 0;
+    std::copy(text.begin(), text.end(), banner.begin() + 1);
+    return banner;
+}
+
+std::vector<uint8_t> built(const Figures& f, uint32_t base = image_base_location) {
+    BuildOptions options;
+    options.base = base;
+    options.warnings_are_errors = true;
+    BuildResult result = build_image(source_of(f.name), options);
+    EXPECT_TRUE(result.ok) << f.name << ": " << (result.diagnostics.empty() ? "" : result.diagnostics[0].text);
+    return result.image;
+}
+
+TEST(ShippedDocuments, HeaderWordsAndLines) {
+    for (const Figures& f : shipped) {
+        std::vector<uint8_t> image = built(f);
+        ASSERT_GE(image.size(), 6u) << f.name;
+        EXPECT_EQ(word_of(image, 0), f.text_length) << f.name;
+        EXPECT_EQ(word_of(image, 2), f.entry_count) << f.name;
+        EXPECT_EQ(word_of(image, 4), f.table_location) << f.name;
+        size_t table = 6u + word_of(image, 0);
+        EXPECT_EQ(word_of(image, table), 0x0CF5) << f.name;
+        if (f.first_line_empty) {
+            EXPECT_EQ(word_of(image, table + 2) - word_of(image, table), 2) << f.name;
+        }
+        size_t longest = 0;
+        for (size_t i = 0; i + 1 < word_of(image, 2); ++i) {
+            longest = std::max<size_t>(longest, word_of(image, table + 2 * i + 2) - word_of(image, table + 2 * i) - 2u);
+        }
+        EXPECT_EQ(longest, f.longest_line) << f.name;
+    }
+}
+
+TEST(ShippedDocuments, PrintableAsciiOnlyAndNoAnchorMarkers) {
+    for (const Figures& f : shipped) {
+        std::string text = text_of(built(f));
+        ASSERT_FALSE(text.empty()) << f.name;
+        for (size_t i = 0; i < text.size(); ++i) {
+            auto byte = static_cast<uint8_t>(text[i]);
+            bool line_end = (byte == 0x0D && text[i + 1] == 0x0A) || (byte == 0x0A && text[i - 1] == 0x0D);
+            ASSERT_TRUE(line_end || (byte >= 0x20 && byte <= 0x7E)) << f.name << " byte at " << i;
+        }
+        EXPECT_EQ(text.find("~#"), std::string::npos) << f.name;
+    }
+}
+
+#ifdef PAGINA_TERMINAL_VIEWERS
+TEST(ShippedDocuments, TerminalViewersCarryTheImageAndBanner) {
+    for (const Figures& f : shipped) {
+        std::vector<uint8_t> program = read_bytes(std::string(PAGINA_BINARY_DIR) + "/" + f.name);
+        ASSERT_FALSE(program.empty()) << f.name;
+        EXPECT_EQ(image_in_terminal_viewer(program), built(f)) << f.name;
+        EXPECT_EQ(banner_in_terminal_viewer(program), banner_file_of(f.name)) << f.name;
+    }
+}
+#endif
+
+#ifdef PAGINA_DOS_VIEWERS
+TEST(ShippedDocuments, DosViewersCarryTheImageWhereItLies) {
+    std::vector<uint8_t> stub = read_bytes(std::string(PAGINA_BINARY_DIR) + "/dos/viewer-stub.bin");
+    ASSERT_GE(stub.size(), 80u);
+    uint32_t location = dos_image_location(stub.size());
+    for (const Figures& f : shipped) {
+        std::vector<uint8_t> program = read_bytes(std::string(PAGINA_BINARY_DIR) + "/dos/" + f.name + ".COM");
+        size_t image_at = location - 0x0100;
+        ASSERT_GT(program.size(), image_at) << f.name;
+        std::vector<uint8_t> image(program.begin() + static_cast<long>(image_at), program.end());
+        EXPECT_EQ(image, built(f, location)) << f.name;
+        EXPECT_EQ(check_image(image, location), "") << f.name;
+        std::vector<uint8_t> banner(program.begin() + static_cast<long>(stub.size()) - 80,
+                                    program.begin() + static_cast<long>(stub.size()));
+        EXPECT_EQ(banner, banner_file_of(f.name)) << f.name;
+        EXPECT_TRUE(std::equal(stub.begin(), stub.end() - 80, program.begin())) << f.name;
+        if (location == 0x0CEF) {
+            EXPECT_EQ(word_of(image, 4), f.table_location) << f.name;
+        }
+    }
+}
+#endif
+}  // namespace
