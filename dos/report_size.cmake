@@ -11,8 +11,8 @@ set(stack_room 2048)         # 0800h
 set(segment_size 65536)
 
 function(word_at hex position out)
-  math(EXPR low_at "${position} * 2")
-  math(EXPR high_at "${position} * 2 + 2")
+  math(EXPR low_at "${position} * 4")
+  math(EXPR high_at "${position} * 4 + 2")
   string(SUBSTRING "${hex}" ${low_at} 2 low)
   string(SUBSTRING "${hex}" ${high_at} 2 high)
   math(EXPR value "0x${high}${low}")

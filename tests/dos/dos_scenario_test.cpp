@@ -3,37 +3,22 @@
 // model that the terminal build shows.
 #include <gtest/gtest.h>
 
+#include "chosen_machine.h"
 #include "dos_program.h"
 #include "dos_scenarios.h"
 #include "model_run.h"
 #include "run_comparison.h"
 #include "support/test_document.h"
 
-#if defined(PAGINA_WITH_DOSBOX)
-#include "dosbox_machine.h"
-#else
-#include "unicorn_machine.h"
-#endif
-
 namespace {
 class DosScenarioTest : public testing::TestWithParam<DosScenario> {};
 
-DosRun run_on_dos(const std::vector<uint8_t>& program, const DosScenario& s) {
-#if defined(PAGINA_WITH_DOSBOX)
-    return run_in_dosbox(program, s.keys, s.files_before);
-#else
-    return run_in_unicorn(program, s.keys, s.files_before);
-#endif
-}
-
 TEST_P(DosScenarioTest, ShowsWhatTheScreenModelShows) {
-#if defined(PAGINA_WITH_DOSBOX)
-    if (!dosbox_available()) GTEST_SKIP() << "DOSBox is not installed";
-#endif
+    PAGINA_SKIP_WITHOUT_MACHINE();
     const DosScenario& s = GetParam();
     const std::vector<uint8_t> image = make_image(s.document);
     const DosRun model = run_in_model(image, s.keys, s.banner, s.files_before);
-    const DosRun dos = run_on_dos(make_dos_viewer(image, s.banner), s);
+    const DosRun dos = run_on_dos(make_dos_viewer(image, s.banner), s.keys, s.files_before);
     expect_same_run(model, dos);
     expect_left_as_quit(dos);
     expect_printed(s, image, dos);
