@@ -14,16 +14,17 @@
 #include "run_comparison.h"
 
 namespace {
-uint16_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
-}
-
 class ShippedViewerTest : public testing::TestWithParam<std::string> {
 protected:
     std::vector<uint8_t> program() const {
         return read_file_bytes(std::string(PAGINA_DOS_DELIVERABLES) + "/" + GetParam() + ".COM");
     }
 };
+
+#if !defined(PAGINA_WITH_DOSBOX)  // no machine needed: checked once
+uint16_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
+}
 
 TEST_P(ShippedViewerTest, ImageLiesWhereTheStubFormatPutsIt) {
     const std::vector<uint8_t> com = program();
@@ -45,6 +46,7 @@ TEST_P(ShippedViewerTest, ImageLiesWhereTheStubFormatPutsIt) {
     // The room the stack keeps above the table.
     EXPECT_LE(location + image.size(), 0x10000u - stack_room);
 }
+#endif
 
 TEST_P(ShippedViewerTest, ShowsAndPrintsWhatTheScreenModelDoes) {
     PAGINA_SKIP_WITHOUT_MACHINE();
