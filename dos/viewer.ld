@@ -14,13 +14,13 @@ SECTIONS
         KEEP(*(.text.entry))
         *(.text .text.*)
     }
-    .rodata : SUBALIGN(1) { *(.rodata .rodata.*) }
-    .data : SUBALIGN(1) {
+    .rodata . : SUBALIGN(1) { *(.rodata .rodata.*) }
+    .data . : SUBALIGN(1) {
         *(.data .data.*)
         *(.bss .bss.*)
         *(COMMON)
     }
-    .banner : { KEEP(*(.banner)) }
+    .banner . : SUBALIGN(1) { KEEP(*(.banner)) }
     stub_end = .;
     image_location = MAX(stub_end, 0x0CEF);
 

@@ -3,6 +3,11 @@
 // register the BIOS reads is a 16-bit half, loaded whole by the caller.
 #include "console/console.h"
 
+// Each service stays one routine that the core calls: copied into every
+// caller by the whole-program optimiser, the register set-up costs more
+// bytes than the calls.
+#define PAGINA_SERVICE __attribute__((noinline))
+
 namespace {
 // Window corners as the scroll functions take them: CH/CL the top row and
 // left column, DH/DL the bottom row and right column.
@@ -10,7 +15,8 @@ uint16_t corner(uint8_t row, uint8_t column) {
     return static_cast<uint16_t>(row << 8 | column);
 }
 
-// INT 10h function 06h or 07h: AL lines, BH the fill attribute.
+// INT 10h function 06h or 07h: AL lines, BH the fill attribute. Some
+// BIOSes lose BP in these two functions, so it is not trusted to survive.
 void scroll_window(uint8_t function, uint16_t top_left, uint16_t bottom_right, uint8_t count,
                    uint8_t attr) {
     uint16_t ax = static_cast<uint16_t>(function << 8 | count);
@@ -18,16 +24,16 @@ void scroll_window(uint8_t function, uint16_t top_left, uint16_t bottom_right, u
     asm volatile("int $0x10"
                  : "+a"(ax), "+b"(bx)
                  : "c"(top_left), "d"(bottom_right)
-                 : "cc", "memory");
+                 : "ebp", "cc", "memory");
 }
 }  // namespace
 
-void set_cursor(uint8_t row, uint8_t column) {
+PAGINA_SERVICE void set_cursor(uint8_t row, uint8_t column) {
     uint16_t ax = 0x0200;
     asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{0}), "d"(corner(row, column)) : "cc");
 }
 
-CursorPos get_cursor() {
+PAGINA_SERVICE CursorPos get_cursor() {
     uint16_t ax = 0x0300;
     uint16_t cx;
     uint16_t dx;
@@ -35,27 +41,27 @@ CursorPos get_cursor() {
     return {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx)};
 }
 
-void scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+PAGINA_SERVICE void scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
                       uint8_t attr) {
     scroll_window(0x06, corner(top, left), corner(bottom, right), count, attr);
 }
 
-void scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+PAGINA_SERVICE void scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                         uint8_t count, uint8_t attr) {
     scroll_window(0x07, corner(top, left), corner(bottom, right), count, attr);
 }
 
-void write_cells(uint8_t character, uint8_t attr, uint16_t count) {
+PAGINA_SERVICE void write_cells(uint8_t character, uint8_t attr, uint16_t count) {
     uint16_t ax = static_cast<uint16_t>(0x0900 | character);
     asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{attr}), "c"(count) : "cc", "memory");
 }
 
-void teletype(uint8_t character) {
+PAGINA_SERVICE void teletype(uint8_t character) {
     uint16_t ax = static_cast<uint16_t>(0x0E00 | character);
     asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{0}) : "cc", "memory");
 }
 
-Key read_key() {
+PAGINA_SERVICE Key read_key() {
     uint16_t ax = 0x0000;
     asm volatile("int $0x16" : "+a"(ax) : : "cc");
     return {static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(ax)};
