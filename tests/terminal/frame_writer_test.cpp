@@ -1,0 +1,380 @@
+// The frame writer's bytes fed into a terminal emulator (libvterm): after
+// every frame the emulator must show exactly the screen model: every
+// cell's glyph and colours, and the cursor.
+//
+// The whole viewer runs here through the screen model; this test's own
+// read_key sends a frame to the emulator at each key wait and checks it.
+#include "console/terminal/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/posix/posix_dos_services.h"
+#include "console/screen_model.h"
+#include "console/terminal/cp437.h"
+#include "console/terminal/key_decoder.h"
+#include "document/document_image.h"
+#include "support/scripted_console.h"
+#include "support/test_document.h"
+#include "viewer/main_loop.h"
+#include "virtual_terminal.h"
+
+using pagina_test::default_colour;
+using pagina_test::VirtualTerminal;
+
+namespace {
+constexpr uint8_t ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint8_t banner_bytes[80];
+VirtualTerminal* terminal = nullptr;
+TerminalPicture shown;
+uint8_t frame[frame_buffer_size];
+std::vector<std::string> frames;  // the bytes of each frame of the run
+const std::vector<Key>* script = nullptr;
+size_t next_key = 0;
+int failed_frames = 0;
+
+bool is_blank(uint8_t c) {
+    return c == 0 || c == ' ';
+}
+
+// The first difference between the emulator and the model, or "".
+std::string difference(const VirtualTerminal& vt, const ScreenModel& model) {
+    char text[200];
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < screen_columns; ++column) {
+            Cell cell = model.cells[row][column];
+            uint32_t glyph = is_blank(cell.character) ? ' ' : cp437_to_unicode(cell.character);
+            int bg = ansi[(cell.attr >> 4) & 7];
+            int fg = ansi[cell.attr & 7] + ((cell.attr & 8) != 0 ? 8 : 0);
+            bool blink = (cell.attr & 0x80) != 0;
+            bool ok = vt.glyph(row, column) == glyph && vt.background(row, column) == bg;
+            if (!is_blank(cell.character)) {
+                ok = ok && vt.foreground(row, column) == fg && vt.blink(row, column) == blink;
+            }
+            if (!ok) {
+                snprintf(text, sizeof text,
+                         "cell (%d,%d): model byte %02X attr %02X; terminal U+%04X fg %d bg %d "
+                         "blink %d",
+                         row, column, cell.character, cell.attr, vt.glyph(row, column),
+                         vt.foreground(row, column), vt.background(row, column),
+                         vt.blink(row, column) ? 1 : 0);
+                return text;
+            }
+        }
+    }
+    if (vt.cursor_row() != model.cursor_row || vt.cursor_column() != model.cursor_column) {
+        snprintf(text, sizeof text, "cursor: model (%d,%d), terminal (%d,%d)", model.cursor_row,
+                 model.cursor_column, vt.cursor_row(), vt.cursor_column());
+        return text;
+    }
+    // Beyond the 80x25 cells a larger terminal stays blank in its own colours.
+    for (int row = 0; row < vt.rows(); ++row) {
+        for (int column = 0; column < vt.columns(); ++column) {
+            if (row < screen_rows && column < screen_columns) continue;
+            if (vt.glyph(row, column) != ' ' || vt.background(row, column) != default_colour) {
+                snprintf(text, sizeof text, "outside cell (%d,%d) is not blank", row, column);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+void send_frame() {
+    size_t n = write_frame(shown, screen, frame, sizeof frame);
+    terminal->feed(frame, n);
+    frames.emplace_back(reinterpret_cast<const char*>(frame), n);
+    std::string diff = difference(*terminal, screen);
+    if (!diff.empty() && failed_frames++ < 3) {
+        ADD_FAILURE() << "after frame " << frames.size() - 1 << ": " << diff;
+    }
+}
+
+// A terminal emulator that starts with arbitrary content, as a real one
+// does: whatever the shell left there.
+void fill_with_junk(VirtualTerminal& vt) {
+    std::string junk = "\x1b[1;33;45m";
+    for (int i = 0; i < vt.rows() * vt.columns(); ++i) junk += static_cast<char>('a' + i % 26);
+    junk += "\x1b[0m\x1b[5;10H";
+    vt.feed(junk);
+}
+
+// Runs the viewer on the image with the keys (Esc added at the end), with
+// a frame at every key wait and the final frame at the end.
+void run_in_terminal(const std::vector<uint8_t>& image, const std::vector<Key>& keys, int rows,
+                     int columns) {
+    VirtualTerminal vt(rows, columns);
+    fill_with_junk(vt);
+    terminal = &vt;
+    frames.clear();
+    failed_frames = 0;
+    std::memset(banner_bytes, 0, sizeof banner_bytes);
+    std::memcpy(banner_bytes + 1, "Frame test banner", 17);
+    bind_document(image.data());
+    reset_viewer_state();
+    reset_screen();
+    forget_terminal(shown, static_cast<uint16_t>(rows), static_cast<uint16_t>(columns));
+    set_output_is_console(true);  // the print prompt goes onto the screen
+    script = &keys;
+    next_key = 0;
+    run_viewer();
+    send_frame();  // the screen left at quitting
+    terminal = nullptr;
+}
+
+std::string sample_text() {
+    std::string text = "~1EA document in yellow on blue\n";
+    text += "Plain ~4Fbright white on red~1E and back\n";
+    text += "~8ABlinking green~1E, then ~70black on grey~1E.\n";
+    std::string all_bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n' && b != '~') all_bytes += static_cast<char>(b);
+    }
+    text += all_bytes.substr(0, 120) + "\n" + all_bytes.substr(120) + "\n";
+    for (int i = 1; i <= 80; ++i) {
+        text += "Line " + std::to_string(i) + " ";
+        text += std::string(static_cast<size_t>(i % 7) * 20, static_cast<char>('a' + i % 26));
+        if (i % 9 == 0) text += "~2" + std::string(1, "0123456789ABCDEF"[i % 16]) + " colour change";
+        text += "\n";
+    }
+    return text;
+}
+
+// A typed character as the terminal layer decodes it (keys::typed lives
+// with the scripted console, which this test replaces).
+Key typed(char c) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    return decode_key(&byte, 1, false).key;
+}
+
+void type_text(std::vector<Key>& keys, const std::string& text) {
+    for (char c : text) keys.push_back(typed(c));
+}
+
+std::vector<Key> navigation_keys() {
+    std::vector<Key> keys;
+    for (int i = 0; i < 30; ++i) keys.push_back(keys::down);
+    for (int i = 0; i < 8; ++i) keys.push_back(keys::up);
+    keys.insert(keys.end(), {keys::page_down, keys::page_down, keys::right, keys::right,
+                             keys::down, keys::up, keys::left, keys::end, keys::up, keys::up,
+                             keys::page_up, keys::home, keys::up, keys::down});
+    // The prompts: go to line, find (a field in 0x70), print cancelled.
+    keys.push_back(typed('n'));
+    type_text(keys, "42");
+    keys.push_back(keys::enter);
+    keys.push_back(typed('f'));
+    type_text(keys, "colour");
+    keys.push_back(keys::enter);
+    keys.push_back(typed('c'));
+    keys.push_back(typed('t'));
+    keys.push_back(keys::esc);
+    keys.push_back(keys::down);
+    return keys;
+}
+}  // namespace
+
+const uint8_t* banner() {
+    return banner_bytes;
+}
+
+Key read_key() {
+    send_frame();
+    if (next_key < script->size()) return (*script)[next_key++];
+    return keys::esc;
+}
+
+namespace {
+
+TEST(FrameWriter, TerminalShowsTheModelAfterEveryKey) {
+    struct Size {
+        int rows, columns;
+    };
+    for (Size size : {Size{25, 80}, Size{30, 100}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        run_in_terminal(make_image(sample_text()), navigation_keys(), size.rows, size.columns);
+        EXPECT_GT(frames.size(), 40u);
+        run_in_terminal(numbered_lines(5), {keys::down, keys::page_down, keys::end, keys::right},
+                        size.rows, size.columns);
+    }
+}
+
+TEST(FrameWriter, QuittingLeavesStatusRowClearedAndCursorOnRow23) {
+    run_in_terminal(make_image(sample_text()), {keys::down}, 25, 80);
+    VirtualTerminal vt(25, 80);
+    for (const std::string& f : frames) vt.feed(f);
+    EXPECT_EQ(vt.cursor_row(), 23);
+    EXPECT_EQ(vt.cursor_column(), 0);
+    for (int column = 0; column < 80; ++column) {
+        EXPECT_EQ(vt.glyph(24, column), uint32_t{' '});
+        EXPECT_EQ(vt.background(24, column), 0);
+    }
+    EXPECT_NE(vt.row_text(0).find("Frame test banner"), std::string::npos);
+}
+
+std::string numbered_text(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "Numbered line " + std::to_string(i) + " end\n";
+    return text;
+}
+
+TEST(FrameWriter, DownAndUpScrollInARegionAndSendOnlyTheNewLine) {
+    run_in_terminal(make_image(numbered_text(60)), {keys::down, keys::down, keys::up}, 25, 80);
+    ASSERT_GE(frames.size(), 4u);
+    const std::string& down = frames[1];
+    EXPECT_NE(down.find("\x1b[2;24r"), std::string::npos);
+    EXPECT_NE(down.find("\x1b" "D"), std::string::npos);
+    EXPECT_NE(down.find("Numbered line 24 end"), std::string::npos);
+    EXPECT_EQ(down.find("Numbered line 23 "), std::string::npos);  // moved, not sent again
+    EXPECT_EQ(down.find("Numbered line 2 "), std::string::npos);
+    EXPECT_EQ(down.find("Row="), std::string::npos);  // only the digit that changed
+    const std::string& up = frames[3];
+    EXPECT_NE(up.find("\x1b[2;24r"), std::string::npos);
+    EXPECT_NE(up.find("\x1b" "M"), std::string::npos);
+    EXPECT_NE(up.find("Numbered line 2 end"), std::string::npos);
+    EXPECT_EQ(up.find("Numbered line 3 "), std::string::npos);
+    EXPECT_EQ(up.find("Numbered line 24 "), std::string::npos);
+}
+
+// Direct use of the model, with the writer's frames checked in an emulator.
+class ModelFrames : public ::testing::Test {
+protected:
+    VirtualTerminal vt{25, 80};
+    void SetUp() override {
+        reset_screen();
+        forget_terminal(shown, 25, 80);
+        send();
+    }
+    std::string send() {
+        size_t n = write_frame(shown, screen, frame, sizeof frame);
+        vt.feed(frame, n);
+        std::string diff = difference(vt, screen);
+        EXPECT_EQ(diff, "");
+        return std::string(reinterpret_cast<const char*>(frame), n);
+    }
+    void write_row(int row, const std::string& text, uint8_t attr) {
+        for (size_t c = 0; c < text.size() && c < 80; ++c) {
+            set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(c));
+            write_cells(static_cast<uint8_t>(text[c]), attr, 1);
+        }
+    }
+};
+
+TEST_F(ModelFrames, AScrollLogThatTheRowsDoNotBearOutIsNotUsed) {
+    for (int row = 1; row <= 23; ++row) write_row(row, "old row " + std::to_string(row), 0x07);
+    send();
+    scroll_window_up(1, 0, 23, 79, 1, 0x07);
+    for (int row = 1; row <= 23; ++row) write_row(row, "new content " + std::to_string(row * 7), 0x1F);
+    std::string bytes = send();
+    EXPECT_EQ(bytes.find("\x1b[2;24r"), std::string::npos);
+}
+
+TEST_F(ModelFrames, ScrollsOtherThanTheWholePageByOneAreDrawnCellByCell) {
+    for (int row = 1; row <= 23; ++row) write_row(row, "row " + std::to_string(row), 0x07);
+    send();
+    scroll_window_up(1, 0, 23, 39, 1, 0x07);  // half the width
+    EXPECT_EQ(send().find("\x1b[2;24r"), std::string::npos);
+    scroll_window_down(1, 0, 23, 79, 2, 0x07);  // two rows
+    EXPECT_EQ(send().find("\x1b[2;24r"), std::string::npos);
+    scroll_window_up(1, 0, 23, 79, 1, 0x30);  // one row, cyan fill
+    scroll_window_up(1, 0, 23, 79, 1, 0x30);  // and again, in one frame
+    EXPECT_EQ(send().find("\x1b[2;24r"), std::string::npos);
+}
+
+TEST_F(ModelFrames, AnUnchangedModelSendsNothing) {
+    write_row(3, "something", 0x4E);
+    send();
+    EXPECT_EQ(send(), "");
+}
+
+TEST_F(ModelFrames, ColoursAreSentOnlyWhenTheyChange) {
+    write_row(5, std::string(80, 'x'), 0x1E);
+    write_row(6, std::string(40, 'y'), 0x1E);
+    std::string bytes = send();
+    std::regex sgr("\x1b\\[[0-9;]*m");
+    auto count = std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sgr),
+                               std::sregex_iterator());
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(ModelFrames, EveryByteInEveryAttributeShowsAsItsGlyphInItsColours) {
+    for (int i = 0; i < 2000; ++i) {
+        int row = i / 80, column = i % 80;
+        set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+        write_cells(static_cast<uint8_t>(i % 256), static_cast<uint8_t>((i * 7 + i / 256) % 256), 1);
+    }
+    set_cursor(12, 34);
+    std::string bytes = send();
+    // No document byte reaches the terminal as a control: outside the
+    // escape sequences only CR and LF move the cursor, and the text is
+    // UTF-8 with no C0 or C1 control and no DEL.
+    std::string text = std::regex_replace(bytes, std::regex("\x1b(\\[[0-9;?]*[A-Za-z]|[DM])"), "");
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' || c == '\n') continue;
+        ASSERT_GE(c, 0x20) << "control byte at " << i;
+        ASSERT_NE(c, 0x7F);
+        if (c == 0xC2) {
+            ASSERT_LT(i + 1, text.size());
+            EXPECT_GE(static_cast<unsigned char>(text[i + 1]), 0xA0) << "C1 control";
+        }
+    }
+    EXPECT_LT(bytes.size(), frame_buffer_size);
+}
+
+TEST_F(ModelFrames, TheLargestFrameFitsTheBuffer) {
+    // Every cell a three-byte glyph in a colour of its own, over a screen
+    // that showed something else in every cell.
+    for (int i = 0; i < 2000; ++i) {
+        set_cursor(static_cast<uint8_t>(i / 80), static_cast<uint8_t>(i % 80));
+        write_cells(0xB0, (i % 2) != 0 ? 0x9F : 0x70, 1);
+    }
+    send();
+    for (int i = 0; i < 2000; ++i) {
+        set_cursor(static_cast<uint8_t>(i / 80), static_cast<uint8_t>(i % 80));
+        write_cells(i % 3 == 0 ? 0xDB : 0xB1, (i % 2) != 0 ? 0x70 : 0x9F, 1);
+    }
+    forget_terminal(shown, 25, 80);
+    std::string bytes = send();
+    EXPECT_LT(bytes.size(), frame_buffer_size);
+}
+
+TEST_F(ModelFrames, ARepaintBringsBackAClearedTerminal) {
+    write_row(0, "header", 0x0F);
+    write_row(10, "middle", 0x5A);
+    send();
+    vt.clear();
+    forget_terminal(shown, 25, 80);
+    send();
+}
+
+TEST(FrameWriterColours, PcAttributesBecomeExplicitAnsiColours) {
+    struct Case {
+        uint8_t attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0x07, "\x1b[0;37;40m"},   // light grey on black
+        {0x0F, "\x1b[0;97;40m"},   // white (bright) on black
+        {0x70, "\x1b[0;30;47m"},   // black on grey
+        {0x1E, "\x1b[0;93;44m"},   // yellow (bright brown) on blue
+        {0x4C, "\x1b[0;91;41m"},   // light red on red
+        {0x62, "\x1b[0;32;43m"},   // green on brown
+        {0x35, "\x1b[0;35;46m"},   // magenta on cyan
+        {0x08, "\x1b[0;90;40m"},   // dark grey
+        {0x8F, "\x1b[0;5;97;40m"}, // blinking white
+        {0xF1, "\x1b[0;5;34;47m"}, // blinking blue on grey
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[16];
+        size_t n = attribute_sequence(c.attr, bytes);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), n), c.sgr) << std::hex << int(c.attr);
+    }
+}
+
+}  // namespace

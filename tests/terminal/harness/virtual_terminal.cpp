@@ -1,0 +1,144 @@
+#include "virtual_terminal.h"
+
+#include <vterm.h>
+
+namespace pagina_test {
+
+namespace {
+int colour_index(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return default_colour;
+    }
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+    return rgb_colour;
+}
+}  // namespace
+
+VirtualTerminal::VirtualTerminal(int rows, int columns) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+}
+
+VirtualTerminal::~VirtualTerminal() {
+    vterm_free(vt_);
+}
+
+void VirtualTerminal::feed(const std::string& bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void VirtualTerminal::feed(const uint8_t* bytes, size_t count) {
+    vterm_input_write(vt_, reinterpret_cast<const char*>(bytes), count);
+}
+
+int VirtualTerminal::rows() const {
+    int r, c;
+    vterm_get_size(vt_, &r, &c);
+    return r;
+}
+
+int VirtualTerminal::columns() const {
+    int r, c;
+    vterm_get_size(vt_, &r, &c);
+    return c;
+}
+
+void VirtualTerminal::resize(int rows, int columns) {
+    vterm_set_size(vt_, rows, columns);
+}
+
+void VirtualTerminal::clear() {
+    vterm_screen_reset(screen_, 1);
+}
+
+namespace {
+VTermScreenCell cell_at(VTermScreen* screen, int row, int column) {
+    VTermScreenCell cell{};
+    VTermPos pos{row, column};
+    vterm_screen_get_cell(screen, pos, &cell);
+    return cell;
+}
+}  // namespace
+
+uint32_t VirtualTerminal::glyph(int row, int column) const {
+    uint32_t c = cell_at(screen_, row, column).chars[0];
+    return c == 0 ? uint32_t{' '} : c;
+}
+
+std::string VirtualTerminal::row_text(int row) const {
+    std::string text;
+    for (int column = 0; column < columns(); ++column) text += utf8(glyph(row, column));
+    return text;
+}
+
+int VirtualTerminal::foreground(int row, int column) const {
+    return colour_index(cell_at(screen_, row, column).fg, true);
+}
+
+int VirtualTerminal::background(int row, int column) const {
+    return colour_index(cell_at(screen_, row, column).bg, false);
+}
+
+bool VirtualTerminal::blink(int row, int column) const {
+    return cell_at(screen_, row, column).attrs.blink != 0;
+}
+
+bool VirtualTerminal::bold(int row, int column) const {
+    return cell_at(screen_, row, column).attrs.bold != 0;
+}
+
+int VirtualTerminal::cursor_row() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int VirtualTerminal::cursor_column() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}
+
+std::string VirtualTerminal::take_output() {
+    std::string out;
+    char buffer[256];
+    size_t n;
+    while ((n = vterm_output_read(vt_, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+}
+
+std::string VirtualTerminal::key_bytes(VTermKey key, VTermModifier modifiers) {
+    take_output();
+    vterm_keyboard_key(vt_, key, modifiers);
+    return take_output();
+}
+
+std::string VirtualTerminal::character_bytes(uint32_t character, VTermModifier modifiers) {
+    take_output();
+    vterm_keyboard_unichar(vt_, character, modifiers);
+    return take_output();
+}
+
+std::string utf8(uint32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+}  // namespace pagina_test

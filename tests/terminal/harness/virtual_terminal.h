@@ -1,0 +1,62 @@
+// A terminal emulator in memory (libvterm): bytes go in, cells, colours and
+// the cursor come out, and key presses come out as the bytes this terminal
+// sends for them in its current modes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <vterm_keycodes.h>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace pagina_test {
+
+// Colours as the palette index the terminal was told (0-7 the ANSI
+// colours, 8-15 the bright ones), or one of these.
+constexpr int default_colour = -1;  // the terminal's default, never sent by the viewer
+constexpr int rgb_colour = -2;
+
+class VirtualTerminal {
+public:
+    VirtualTerminal(int rows, int columns);
+    ~VirtualTerminal();
+    VirtualTerminal(const VirtualTerminal&) = delete;
+    VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+    void feed(const std::string& bytes);
+    void feed(const uint8_t* bytes, size_t count);
+
+    int rows() const;
+    int columns() const;
+    void resize(int rows, int columns);
+    // Forgets everything shown: every cell empty in the default colours,
+    // the cursor home, the modes as at power-on.
+    void clear();
+
+    // The code point in a cell; ' ' for an empty or erased cell.
+    uint32_t glyph(int row, int column) const;
+    // The row's cells as UTF-8, one character per cell.
+    std::string row_text(int row) const;
+    int foreground(int row, int column) const;
+    int background(int row, int column) const;
+    bool blink(int row, int column) const;
+    bool bold(int row, int column) const;
+    int cursor_row() const;
+    int cursor_column() const;
+
+    // The bytes this terminal sends for a key or a character.
+    std::string key_bytes(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+    std::string character_bytes(uint32_t character, VTermModifier modifiers = VTERM_MOD_NONE);
+
+private:
+    std::string take_output();
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// UTF-8 of one code point.
+std::string utf8(uint32_t code_point);
+
+}  // namespace pagina_test

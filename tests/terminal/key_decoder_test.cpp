@@ -1,0 +1,307 @@
+#include "console/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+KeyDecoding decode(const std::string& bytes, bool more_may_come = false) {
+    return decode_key(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), more_may_come);
+}
+
+struct Case {
+    const char* terminal;
+    std::string bytes;
+    uint8_t scan;
+    uint8_t character;
+};
+
+std::string describe(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char hex[8];
+        snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+        out += hex;
+    }
+    return out;
+}
+
+const std::string E = "\x1b";
+
+// What terminals send, and the PC key codes each must give.
+const std::vector<Case> sequences = {
+    // xterm, tmux: normal and application cursor keys, with modifiers.
+    {"xterm", E + "[A", 0x48, 0xE0},       {"xterm", E + "[B", 0x50, 0xE0},
+    {"xterm", E + "[C", 0x4D, 0xE0},       {"xterm", E + "[D", 0x4B, 0xE0},
+    {"xterm", E + "OA", 0x48, 0xE0},       {"xterm", E + "OB", 0x50, 0xE0},
+    {"xterm", E + "OC", 0x4D, 0xE0},       {"xterm", E + "OD", 0x4B, 0xE0},
+    {"xterm", E + "[H", 0x47, 0xE0},       {"xterm", E + "[F", 0x4F, 0xE0},
+    {"xterm", E + "OH", 0x47, 0xE0},       {"xterm", E + "OF", 0x4F, 0xE0},
+    {"xterm", E + "[1;2A", 0x48, 0xE0},    // Shift+Up
+    {"xterm", E + "[1;5A", 0x8D, 0xE0},    // Ctrl+Up
+    {"xterm", E + "[1;5B", 0x91, 0xE0},    // Ctrl+Down
+    {"xterm", E + "[1;5D", 0x73, 0xE0},    // Ctrl+Left
+    {"xterm", E + "[1;5C", 0x74, 0xE0},    // Ctrl+Right
+    {"xterm", E + "[1;5H", 0x77, 0xE0},    // Ctrl+Home
+    {"xterm", E + "[1;5F", 0x75, 0xE0},    // Ctrl+End
+    {"xterm", E + "[1;3A", 0x98, 0x00},    // Alt+Up
+    {"xterm", E + "[1;3B", 0xA0, 0x00},    // Alt+Down
+    {"xterm", E + "[1;3D", 0x9B, 0x00},    // Alt+Left
+    {"xterm", E + "[1;3C", 0x9D, 0x00},    // Alt+Right
+    {"xterm", E + "[1;9A", 0x98, 0x00},    // Meta+Up, as Alt
+    {"xterm", E + "[1;7A", 0x98, 0x00},    // Ctrl+Alt+Up: Alt wins
+    {"xterm", E + "[5;5~", 0x84, 0xE0},    // Ctrl+PgUp
+    {"xterm", E + "[6;5~", 0x76, 0xE0},    // Ctrl+PgDn
+    {"xterm", E + "[2;5~", 0x92, 0xE0},    // Ctrl+Ins
+    {"xterm", E + "[3;3~", 0xA3, 0x00},    // Alt+Del
+    {"xterm", E + "OP", 0x3B, 0},          {"xterm", E + "OQ", 0x3C, 0},
+    {"xterm", E + "OR", 0x3D, 0},          {"xterm", E + "OS", 0x3E, 0},
+    {"xterm", E + "[15~", 0x3F, 0},        {"xterm", E + "[17~", 0x40, 0},
+    {"xterm", E + "[18~", 0x41, 0},        {"xterm", E + "[19~", 0x42, 0},
+    {"xterm", E + "[20~", 0x43, 0},        {"xterm", E + "[21~", 0x44, 0},
+    {"xterm", E + "[1;2P", 0x54, 0},       // Shift+F1
+    {"xterm", E + "[1;5P", 0x5E, 0},       // Ctrl+F1
+    {"xterm", E + "[1;3P", 0x68, 0},       // Alt+F1
+    {"xterm", E + "[1;2S", 0x57, 0},       // Shift+F4
+    {"xterm", E + "[15;2~", 0x58, 0},      // Shift+F5
+    {"xterm", E + "[21;2~", 0x5D, 0},      // Shift+F10
+    {"xterm", E + "[21;5~", 0x67, 0},      // Ctrl+F10
+    {"xterm", E + "[21;3~", 0x71, 0},      // Alt+F10
+    {"xterm", E + "O2P", 0x54, 0},         // old xterm Shift+F1
+    {"xterm", E + "O5A", 0x8D, 0xE0},      // old xterm Ctrl+Up
+    {"xterm", E + "[Z", 0x0F, 0x00},       // Shift+Tab
+    {"xterm", E + "[E", 0x4C, 0x00},       // keypad 5
+    {"xterm", E + "OM", 0x1C, 0x0D},       // keypad Enter
+    {"xterm", E + "[27;5;127~", 0x0E, 0x7F},  // modifyOtherKeys Ctrl+Backspace
+    {"xterm", E + "[127;5u", 0x0E, 0x7F},     // CSI u Ctrl+Backspace
+    {"xterm", E + "[27;5;99~", 0x2E, 0x03},   // modifyOtherKeys Ctrl+C
+    {"xterm", E + "[27;3;102~", 0x21, 0x00},  // modifyOtherKeys Alt+F
+    {"xterm", E + "[13;2u", 0x1C, 0x0D},      // CSI u Shift+Enter
+    // VT220, screen, tmux, Linux console: editing keys.
+    {"vt220", E + "[1~", 0x47, 0xE0},      {"vt220", E + "[4~", 0x4F, 0xE0},
+    {"vt220", E + "[2~", 0x52, 0xE0},      {"vt220", E + "[3~", 0x53, 0xE0},
+    {"vt220", E + "[5~", 0x49, 0xE0},      {"vt220", E + "[6~", 0x51, 0xE0},
+    // rxvt: Home/End, F1-F4 as CSI 11-14, $ Shift, ^ Ctrl, @ Ctrl+Shift.
+    {"rxvt", E + "[7~", 0x47, 0xE0},       {"rxvt", E + "[8~", 0x4F, 0xE0},
+    {"rxvt", E + "[11~", 0x3B, 0},         {"rxvt", E + "[12~", 0x3C, 0},
+    {"rxvt", E + "[13~", 0x3D, 0},         {"rxvt", E + "[14~", 0x3E, 0},
+    {"rxvt", E + "[7^", 0x77, 0xE0},       // Ctrl+Home
+    {"rxvt", E + "[8$", 0x4F, 0xE0},       // Shift+End
+    {"rxvt", E + "[5^", 0x84, 0xE0},       // Ctrl+PgUp
+    {"rxvt", E + "[11^", 0x5E, 0},         // Ctrl+F1
+    {"rxvt", E + "[21^", 0x67, 0},         // Ctrl+F10
+    {"rxvt", E + "[23~", 0x54, 0},         // Shift+F1
+    {"rxvt", E + "[34~", 0x5D, 0},         // Shift+F10
+    {"rxvt", E + "[23^", 0x5E, 0},         // Ctrl+Shift+F1: Ctrl wins
+    {"rxvt", E + "[3@", 0x93, 0xE0},       // Ctrl+Shift+Del
+    {"rxvt", E + "[a", 0x48, 0xE0},        // Shift+Up
+    {"rxvt", E + "[d", 0x4B, 0xE0},        // Shift+Left
+    {"rxvt", E + "Oa", 0x8D, 0xE0},        // Ctrl+Up
+    {"rxvt", E + "Oc", 0x74, 0xE0},        // Ctrl+Right
+    {"rxvt", E + E + "[A", 0x98, 0x00},    // Alt+Up
+    {"rxvt", E + E + "[6~", 0xA1, 0x00},   // Alt+PgDn
+    {"rxvt", E + E + "OP", 0x68, 0x00},    // Alt+F1
+    // Linux console: F1-F5.
+    {"linux", E + "[[A", 0x3B, 0},         {"linux", E + "[[B", 0x3C, 0},
+    {"linux", E + "[[C", 0x3D, 0},         {"linux", E + "[[D", 0x3E, 0},
+    {"linux", E + "[[E", 0x3F, 0},         {"linux", E + "[G", 0x4C, 0},
+    // Single bytes.
+    {"any", "\r", 0x1C, 0x0D},             // Enter
+    {"any", "\x7f", 0x0E, 0x08},           // Backspace
+    {"any", "\x08", 0x0E, 0x08},           // Backspace / Ctrl+H
+    {"any", "\t", 0x0F, 0x09},             // Tab
+    {"any", "\n", 0x24, 0x0A},             // Ctrl+J
+    {"any", std::string(1, '\0'), 0x03, 0x00},  // Ctrl+@
+    {"any", "\x01", 0x1E, 0x01},           // Ctrl+A
+    {"any", "\x03", 0x2E, 0x03},           // Ctrl+C: a key, find next
+    {"any", "\x06", 0x21, 0x06},           // Ctrl+F
+    {"any", "\x0e", 0x31, 0x0E},           // Ctrl+N
+    {"any", "\x14", 0x14, 0x14},           // Ctrl+T
+    {"any", "\x1a", 0x2C, 0x1A},           // Ctrl+Z
+    {"any", "\x1c", 0x2B, 0x1C},           // Ctrl+backslash
+    {"any", "\x1d", 0x1B, 0x1D},           // Ctrl+]
+    {"any", "\x1f", 0x0C, 0x1F},           // Ctrl+_
+    {"any", "a", 0x1E, 'a'},               {"any", "A", 0x1E, 'A'},
+    {"any", "t", 0x14, 't'},               {"any", "T", 0x14, 'T'},
+    {"any", "f", 0x21, 'f'},               {"any", "c", 0x2E, 'c'},
+    {"any", "n", 0x31, 'n'},               {"any", "z", 0x2C, 'z'},
+    {"any", "1", 0x02, '1'},               {"any", "0", 0x0B, '0'},
+    {"any", "!", 0x02, '!'},               {"any", "@", 0x03, '@'},
+    {"any", " ", 0x39, ' '},               {"any", "~", 0x29, '~'},
+    {"any", "`", 0x29, '`'},               {"any", "\\", 0x2B, '\\'},
+    {"any", "|", 0x2B, '|'},               {"any", "/", 0x35, '/'},
+    {"any", "?", 0x35, '?'},               {"any", "-", 0x0C, '-'},
+    {"any", "_", 0x0C, '_'},               {"any", "=", 0x0D, '='},
+    {"any", "+", 0x0D, '+'},               {"any", "[", 0x1A, '['},
+    {"any", "}", 0x1B, '}'},               {"any", ";", 0x27, ';'},
+    {"any", "\"", 0x28, '"'},              {"any", ",", 0x33, ','},
+    {"any", ">", 0x34, '>'},
+    // Alt+key as ESC and the key.
+    {"any", E + "f", 0x21, 0x00},          {"any", E + "F", 0x21, 0x00},
+    {"any", E + "1", 0x78, 0x00},          {"any", E + "0", 0x81, 0x00},
+    {"any", E + "-", 0x82, 0x00},          {"any", E + "=", 0x83, 0x00},
+    {"any", E + "\r", 0x1C, 0x00},         {"any", E + "\x7f", 0x0E, 0x00},
+    {"any", E + "\t", 0xA5, 0x00},         {"any", E + E, 0x01, 0x00},
+    {"any", E + "[", 0x1A, 0x00},          // Alt+[ (ESC [ and nothing after)
+    {"any", E + "O", 0x18, 0x00},          // Alt+Shift+O
+    // Esc on its own.
+    {"any", E, 0x01, 0x1B},
+    // UTF-8 characters that code page 437 has: scan 0, the byte.
+    {"utf8", "\xc3\xa9", 0x00, 0x82},      // e acute
+    {"utf8", "\xc3\x87", 0x00, 0x80},      // C cedilla
+    {"utf8", "\xc2\xa3", 0x00, 0x9C},      // pound sign
+    {"utf8", "\xe2\x96\x88", 0x00, 0xDB},  // full block
+    {"utf8", "\xe2\x94\x80", 0x00, 0xC4},  // box horizontal
+    {"utf8", "\xce\xb1", 0x00, 0xE0},      // alpha
+    {"utf8", "\xc2\xa0", 0x00, 0xFF},      // no-break space
+    {"utf8", "\xe2\x98\xba", 0x00, 0x01},  // the smiley of byte 1
+};
+
+TEST(KeyDecoder, SequencesOfEveryTerminalGiveThePcKey) {
+    for (const Case& c : sequences) {
+        SCOPED_TRACE(std::string(c.terminal) + " " + describe(c.bytes));
+        KeyDecoding d = decode(c.bytes);
+        EXPECT_TRUE(d.has_key);
+        EXPECT_EQ(d.consumed, c.bytes.size());
+        EXPECT_EQ(d.key.scan, c.scan);
+        EXPECT_EQ(d.key.character, c.character);
+    }
+}
+
+TEST(KeyDecoder, EverySequenceStopsAtItsEnd) {
+    // Two keys in one read: the first takes exactly its own bytes.
+    for (const Case& c : sequences) {
+        // ESC alone, ESC [ and ESC O are keys only when nothing follows.
+        if (c.bytes == E || c.bytes == E + "[" || c.bytes == E + "O") continue;
+        SCOPED_TRACE(describe(c.bytes));
+        KeyDecoding d = decode(c.bytes + "x", true);
+        EXPECT_EQ(d.consumed, c.bytes.size());
+        EXPECT_TRUE(d.has_key);
+        EXPECT_EQ(d.key.scan, c.scan);
+    }
+}
+
+TEST(KeyDecoder, ThePartOfASequenceWaitsForTheRest) {
+    for (const Case& c : sequences) {
+        for (size_t n = 1; n < c.bytes.size(); ++n) {
+            std::string part = c.bytes.substr(0, n);
+            if (part[0] != '\x1b' && static_cast<unsigned char>(part[0]) < 0x80) continue;
+            SCOPED_TRACE(describe(part) + " of " + describe(c.bytes));
+            KeyDecoding d = decode(part, true);
+            EXPECT_EQ(d.consumed, 0u);
+        }
+    }
+}
+
+TEST(KeyDecoder, LoneEscIsEscOnlyWhenNothingMoreComes) {
+    KeyDecoding waiting = decode(E, true);
+    EXPECT_EQ(waiting.consumed, 0u);
+    KeyDecoding alone = decode(E, false);
+    EXPECT_EQ(alone.consumed, 1u);
+    ASSERT_TRUE(alone.has_key);
+    EXPECT_EQ(alone.key.scan, 0x01);
+    EXPECT_EQ(alone.key.character, 0x1B);
+    // Esc then a letter typed long after: the caller decoded the Esc when
+    // its wait ended; a letter right behind ESC is Alt+letter.
+    KeyDecoding alt = decode(E + "x", true);
+    EXPECT_EQ(alt.consumed, 2u);
+    EXPECT_EQ(alt.key.scan, 0x2D);
+    EXPECT_EQ(alt.key.character, 0x00);
+}
+
+TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndDropped) {
+    const std::vector<std::string> unknown = {
+        E + "[99~",        E + "[200~",     E + "[?1;2c",  E + "[>0;95;0c", E + "[1;2;3;4;5A",
+        E + "[5A",         E + "[I",        E + "[O",      E + "[M",        E + "Oz",
+        E + "[2 q",        E + "[12;34R",   E + "[[Z",     E + "[9999999~", E + "[57399u",
+        E + "O1;5Y",
+    };
+    for (const std::string& bytes : unknown) {
+        SCOPED_TRACE(describe(bytes));
+        KeyDecoding d = decode(bytes + "q", true);
+        EXPECT_FALSE(d.has_key);
+        EXPECT_EQ(d.consumed, bytes.size());
+    }
+}
+
+TEST(KeyDecoder, ASequenceCutByAnotherEscIsDroppedUpToIt) {
+    KeyDecoding d = decode(E + "[1;" + E + "[A", true);
+    EXPECT_FALSE(d.has_key);
+    EXPECT_EQ(d.consumed, 4u);
+    KeyDecoding next = decode(E + "[A", true);
+    EXPECT_EQ(next.key.scan, 0x48);
+}
+
+TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedWhenNothingMoreComes) {
+    for (const std::string& part : {E + "[1;", E + "[15", E + "[[", E + "O5", E + E + "[1"}) {
+        SCOPED_TRACE(describe(part));
+        KeyDecoding d = decode(part, false);
+        EXPECT_FALSE(d.has_key);
+        EXPECT_EQ(d.consumed, part.size());
+    }
+}
+
+TEST(KeyDecoder, AnEndlessSequenceIsGivenUpAtTheLongestLength) {
+    std::string endless = E + "[" + std::string(100, '1');
+    KeyDecoding d = decode(endless, true);
+    EXPECT_FALSE(d.has_key);
+    EXPECT_GT(d.consumed, 0u);
+    EXPECT_LE(d.consumed, longest_key_sequence);
+}
+
+TEST(KeyDecoder, Utf8WithoutACodePage437GlyphOrMalformedIsDropped) {
+    struct Dropped {
+        std::string bytes;
+        size_t consumed;
+    };
+    const std::vector<Dropped> cases = {
+        {"\xe2\x82\xac", 3},      // euro sign: not in code page 437
+        {"\xf0\x9f\x98\x80", 4},  // emoji
+        {"\x80", 1},              // stray continuation byte
+        {"\xc0\xaf", 1},          // overlong lead byte
+        {"\xe0\x80\xaf", 1},      // overlong three-byte form
+        {"\xed\xa0\x80", 1},      // surrogate
+        {"\xff", 1},
+        {"\xc3" "a", 1},          // lead byte without its continuation
+    };
+    for (const Dropped& c : cases) {
+        SCOPED_TRACE(describe(c.bytes));
+        KeyDecoding d = decode(c.bytes, false);
+        EXPECT_FALSE(d.has_key);
+        EXPECT_EQ(d.consumed, c.consumed);
+    }
+    EXPECT_EQ(decode("\xe2\x96", true).consumed, 0u);  // the rest may come
+    EXPECT_EQ(decode("\xe2\x96", false).consumed, 2u);
+}
+
+// Arbitrary bytes: every call consumes at least one byte and at most what
+// it was given, and every key has a scan code or a character.
+TEST(KeyDecoder, ArbitraryBytesAreAllConsumed) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> bytes(1 + random() % 24);
+        for (uint8_t& b : bytes) {
+            uint32_t pick = random() % 4;
+            b = pick == 0 ? 0x1B : pick == 1 ? static_cast<uint8_t>("[O;~$^@0123456789ABP"[random() % 20])
+                                              : static_cast<uint8_t>(random());
+        }
+        size_t at = 0;
+        int calls = 0;
+        while (at < bytes.size()) {
+            KeyDecoding d = decode_key(bytes.data() + at, bytes.size() - at, false);
+            ASSERT_GE(d.consumed, 1u);
+            ASSERT_LE(d.consumed, bytes.size() - at);
+            if (d.has_key) {
+                EXPECT_TRUE(d.key.scan != 0 || d.key.character != 0);
+            }
+            at += d.consumed;
+            ASSERT_LT(++calls, 100);
+        }
+    }
+}
+
+}  // namespace
