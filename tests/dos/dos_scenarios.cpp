@@ -1,5 +1,7 @@
 #include "dos_scenarios.h"
 
+#include "document/image_layout.h"
+#include "dos_program.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -43,6 +45,21 @@ std::string find_document() {
         if (i == 41) text += " needle near the end";
         if (i == 9) text += " [brackets] and {braces}";
         text += "\n";
+    }
+    return text;
+}
+
+// As many lines of 72 bytes as the segment holds behind this build's stub
+// with the stack's room left free: the table ends just below it.
+std::string segment_filling_document() {
+    const uint32_t location = image_location_for(dos_stub().size());
+    const uint32_t limit = 0x10000u - stack_room;
+    const uint32_t per_line = 72 + 2;  // its bytes and its table entry
+    const uint32_t lines = (limit - location - image_header_length - 2) / per_line;
+    std::string text;
+    for (uint32_t i = 1; i <= lines; ++i) {
+        std::string number = std::to_string(i);
+        text += "row " + number + " " + std::string(72 - 2 - 5 - number.size(), '-') + "|\n";
     }
     return text;
 }
@@ -154,6 +171,13 @@ std::vector<DosScenario> make_scenarios() {
                     Key{0x4C, '5'}, Key{0x50, '2'}, Key{0x21, 0x06}, esc, typed('C')},
                    {},
                    {}});
+    all.push_back({"DocumentFillingTheSegment",
+                   segment_filling_document(),
+                   join({{end, down, page_up}, {find_key}, typed_text("no such text"), {enter},
+                         {n}, typed_text("400"), {enter},
+                         {t}, typed_text("ALL.TXT"), {enter}}),
+                   {},
+                   {"ALL.TXT"}});
     all.push_back({"QuitLeavesKeysUnread", numbered(40), {down, esc, down, down, page_down}, {}, {}});
     return all;
 }
