@@ -21,12 +21,18 @@ bool invisible(uint8_t attr) {
     return (attr & 0x0F) == ((attr >> 4) & 0x07);
 }
 
+// The three bytes of the colour code at `at`.
+std::string code_text(const SourceLine& line, size_t at) {
+    return std::string(line.bytes.begin() + static_cast<long>(at), line.bytes.begin() + static_cast<long>(at) + 3);
+}
+
 // Warnings about markup that is legal but most likely not what the author
 // meant, and the figures of the line for the statistics.
 void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, DocumentStats& stats) {
     std::vector<MarkupEvent> events = scan_line(line.bytes.data(), line.bytes.size());
     uint32_t cells = 0;
     uint32_t first_hidden_column = 0;
+    bool unread_colour_told = false;
     for (const MarkupEvent& event : events) {
         uint32_t column = line.columns[event.at];
         switch (event.kind) {
@@ -53,11 +59,18 @@ void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, Documen
             break;
         case MarkupEvent::Kind::colour_code:
             ++stats.colour_codes[event.value];
-            if (invisible(event.value)) {
-                std::string code(line.bytes.begin() + static_cast<long>(event.at),
-                                 line.bytes.begin() + static_cast<long>(event.at) + 3);
+            if (cells >= screen_width && !unread_colour_told) {
+                // The renderer stops after the 80th cell: at column offset 0
+                // this code is never read and the colour before it runs on.
+                unread_colour_told = true;
                 diagnostics.warning(line.number, column,
-                                    "colour code " + code +
+                                    "colour code " + code_text(line, event.at) +
+                                        " lies after the 80th shown cell: the viewer reads it only when the "
+                                        "line is scrolled sideways, so the colour before it runs on");
+            }
+            if (invisible(event.value)) {
+                diagnostics.warning(line.number, column,
+                                    "colour code " + code_text(line, event.at) +
                                         " has the same foreground and background: its text cannot be seen");
             }
             break;

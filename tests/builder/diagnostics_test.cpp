@@ -86,13 +86,18 @@ std::vector<MessageCase> message_cases() {
          {"doc.txt:1:81: warning: line is 81 cells wide; the viewer shows 80, the rest only when scrolled "
           "sideways"}},
         {"line of 80 cells", std::string(80, 'a') + "\n", with(false), true, {}},
-        {"markup takes no cells", "~1F" + std::string(80, 'a') + "~07~#1\n", with(false), true, {}},
+        {"markup takes no cells", "~1F" + std::string(40, 'a') + "~07~#1" + std::string(40, 'a') + "\n", with(false), true,
+         {}},
         {"an escaped tilde takes one cell", std::string(79, 'a') + "~~~~\n", with(false), true,
          {"doc.txt:1:82: warning: line is 81 cells wide; the viewer shows 80, the rest only when scrolled "
           "sideways"}},
         {"wide line of UTF-8", std::string(78, '-') + "═══\n", with(true), true,
          {"doc.txt:1:81: warning: line is 81 cells wide; the viewer shows 80, the rest only when scrolled "
           "sideways"}},
+        {"colour code after the 80th cell", "~3F" + std::string(80, 'b') + "~17\n", with(false), true,
+         {"doc.txt:1:84: warning: colour code ~17 lies after the 80th shown cell: the viewer reads it only when "
+          "the line is scrolled sideways, so the colour before it runs on"}},
+        {"colour code before the 80th cell", "~3F" + std::string(79, 'b') + "~17 \n", with(false), true, {}},
         {"messages in source order", "a\x02\rb ~1\n~#\n", with(false), false,
          {"doc.txt:1:2: error: control character 0x02 in the text; pass --keep-controls to keep it (it "
           "shows as its code page 437 glyph)",
