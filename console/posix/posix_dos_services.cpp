@@ -78,8 +78,21 @@ int16_t open_printer(int number) {
     // lp's own messages ("request id is ...") must not land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The viewer ignores SIGPIPE; lp starts with it at its default and with
+    // no signal blocked, as it would from a shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
-    int failed = posix_spawnp(&pid, "lp", &actions, nullptr, argv, environ);
+    int failed = posix_spawnp(&pid, "lp", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[0]);
     if (failed != 0) {
@@ -108,13 +121,11 @@ int16_t open_file(const char* name, int flags) {
     return static_cast<int16_t>(fd);
 }
 
+// A pipe or FIFO whose reader went away must not end the viewer: the write
+// then fails with EPIPE, which print does not look at. Set before every
+// open, so nothing that changed it since can make a print fatal.
 void ignore_broken_pipes() {
-    // A pipe or FIFO whose reader went away must not end the viewer: the
-    // write then fails with EPIPE, which print does not look at.
-    static bool done = false;
-    if (done) return;
     signal(SIGPIPE, SIG_IGN);
-    done = true;
 }
 }  // namespace
 

@@ -94,7 +94,7 @@ void StdoutCapture::restore() {
     saved_ = -1;
 }
 
-StandInLp::StandInLp(const TempDir& where)
+StandInLp::StandInLp(const TempDir& where, const char* delay_seconds)
     : dir_(where.file("lp-bin")), path_("PATH", with_path(where.file("lp-bin")).c_str()) {
     mkdir(dir_.c_str(), 0755);
     // The input is gathered under another name and moved into place at the
@@ -102,16 +102,26 @@ StandInLp::StandInLp(const TempDir& where)
     write_whole_file(dir_ + "/lp",
                      "#!/bin/sh\n"
                      "here=$(dirname \"$0\")\n"
+                     "echo run >> \"$here/runs\"\n"
                      ": > \"$here/arguments\"\n"
                      "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/arguments\"; done\n"
                      "grep '^SigIgn:' /proc/$$/status > \"$here/signals\"\n"
-                     "cat > \"$here/input.part\"\n"
-                     "mv \"$here/input.part\" \"$here/input\"\n");
+                     "echo 'request id is stand-in-1 (1 file(s))'\n"
+                     "echo 'lp: stand-in warning' >&2\n"
+                     "cat > \"$here/input.part\"\n" +
+                         std::string(delay_seconds ? "sleep " + std::string(delay_seconds) + "\n"
+                                                   : "") +
+                         "mv \"$here/input.part\" \"$here/input\"\n");
     chmod((dir_ + "/lp").c_str(), 0755);
 }
 
 bool StandInLp::ran() const {
     return file_exists(dir_ + "/arguments");
+}
+
+int StandInLp::runs() const {
+    std::string lines = read_whole_file(dir_ + "/runs");
+    return static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
 }
 
 std::vector<std::string> StandInLp::arguments() const {

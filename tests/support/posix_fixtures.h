@@ -54,11 +54,14 @@ private:
 
 // A stand-in `lp` first on PATH: a shell script that records its arguments
 // (one per line), its standard input, and whether SIGPIPE was ignored when it
-// started, in files next to it.
+// started, in files next to it. Like the real one it talks on its standard
+// output and error. With a delay it waits that long after its input ended
+// before it records the input.
 class StandInLp {
 public:
-    explicit StandInLp(const TempDir& where);
+    explicit StandInLp(const TempDir& where, const char* delay_seconds = nullptr);
     bool ran() const;
+    int runs() const;
     std::vector<std::string> arguments() const;
     std::string input() const;
     bool started_with_sigpipe_ignored() const;
