@@ -97,26 +97,29 @@ void StdoutCapture::restore() {
 StandInLp::StandInLp(const TempDir& where, const char* delay_seconds)
     : dir_(where.file("lp-bin")), path_("PATH", with_path(where.file("lp-bin")).c_str()) {
     mkdir(dir_.c_str(), 0755);
-    // The input is gathered under another name and moved into place at the
-    // end, so a file named "input" means lp read all of it and finished.
+    // Each run gathers its records under its own names and moves them into
+    // place when its input has ended, so the files hold the whole record of
+    // the run that finished last, even when two runs overlap.
+    std::string delay = delay_seconds ? "sleep " + std::string(delay_seconds) + "\n" : "";
     write_whole_file(dir_ + "/lp",
                      "#!/bin/sh\n"
                      "here=$(dirname \"$0\")\n"
                      "echo run >> \"$here/runs\"\n"
-                     ": > \"$here/arguments\"\n"
-                     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/arguments\"; done\n"
-                     "grep '^SigIgn:' /proc/$$/status > \"$here/signals\"\n"
+                     "grep '^SigIgn:' /proc/$$/status > \"$here/signals.$$\"\n"
+                     ": > \"$here/arguments.$$\"\n"
+                     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$here/arguments.$$\"; done\n"
                      "echo 'request id is stand-in-1 (1 file(s))'\n"
                      "echo 'lp: stand-in warning' >&2\n"
-                     "cat > \"$here/input.part\"\n" +
-                         std::string(delay_seconds ? "sleep " + std::string(delay_seconds) + "\n"
-                                                   : "") +
-                         "mv \"$here/input.part\" \"$here/input\"\n");
+                     "cat > \"$here/input.$$\"\n" +
+                         delay +
+                         "mv \"$here/signals.$$\" \"$here/signals\"\n"
+                         "mv \"$here/arguments.$$\" \"$here/arguments\"\n"
+                         "mv \"$here/input.$$\" \"$here/input\"\n");
     chmod((dir_ + "/lp").c_str(), 0755);
 }
 
 bool StandInLp::ran() const {
-    return file_exists(dir_ + "/arguments");
+    return file_exists(dir_ + "/runs");
 }
 
 int StandInLp::runs() const {
