@@ -24,14 +24,19 @@ volatile sig_atomic_t repaint_requested = 0;
 // The signal handlers wake the key wait through this pipe.
 int wake_pipe[2] = {-1, -1};
 
-// Colours back to the terminal's own, no scroll region.
-const char reset_sequence[] = "\x1b[r\x1b[0m";
+// Colours back to the terminal's own. Ended by a signal, the program may
+// have been in the middle of a scroll: the scroll region is reset too,
+// with the cursor saved and put back around it.
+const char colour_reset[] = "\x1b[0m";
+const char full_reset[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[0m";
 
 // Async-signal-safe: only write and tcsetattr.
-void restore_modes() {
+void restore_modes(bool in_signal) {
     if (!modes_changed) return;
     modes_changed = 0;
-    ssize_t ignored = write(tty, reset_sequence, sizeof reset_sequence - 1);
+    const char* reset = in_signal ? full_reset : colour_reset;
+    size_t length = in_signal ? sizeof full_reset - 1 : sizeof colour_reset - 1;
+    ssize_t ignored = write(tty, reset, length);
     (void)ignored;
     tcsetattr(tty, TCSANOW, &saved_modes);
 }
@@ -49,7 +54,7 @@ void wake_key_wait() {
 // Termination, hangup and fatal signals: the terminal is put back, then
 // the signal takes its default action (the handler was reset on entry).
 void on_ending_signal(int signal_number) {
-    restore_modes();
+    restore_modes(true);
     raise(signal_number);
 }
 
@@ -57,7 +62,7 @@ void on_ending_signal(int signal_number) {
 // back while the program is stopped.
 void on_stop_signal(int) {
     int saved_errno = errno;
-    restore_modes();
+    restore_modes(true);
     kill(getpid(), SIGSTOP);
     errno = saved_errno;
 }
@@ -181,11 +186,11 @@ bool open_terminal(const char* program_name) {
 }
 
 void close_terminal() {
-    restore_modes();
+    restore_modes(false);
 }
 
 void end_on_hangup() {
-    restore_modes();
+    restore_modes(false);
     exit(0);
 }
 

@@ -22,13 +22,12 @@
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 #include "viewer/main_loop.h"
+#include "screen_check.h"
 #include "virtual_terminal.h"
 
-using pagina_test::default_colour;
 using pagina_test::VirtualTerminal;
 
 namespace {
-constexpr uint8_t ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 uint8_t banner_bytes[80];
 VirtualTerminal* terminal = nullptr;
@@ -39,51 +38,8 @@ const std::vector<Key>* script = nullptr;
 size_t next_key = 0;
 int failed_frames = 0;
 
-bool is_blank(uint8_t c) {
-    return c == 0 || c == ' ';
-}
-
-// The first difference between the emulator and the model, or "".
 std::string difference(const VirtualTerminal& vt, const ScreenModel& model) {
-    char text[200];
-    for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < screen_columns; ++column) {
-            Cell cell = model.cells[row][column];
-            uint32_t glyph = is_blank(cell.character) ? ' ' : cp437_to_unicode(cell.character);
-            int bg = ansi[(cell.attr >> 4) & 7];
-            int fg = ansi[cell.attr & 7] + ((cell.attr & 8) != 0 ? 8 : 0);
-            bool blink = (cell.attr & 0x80) != 0;
-            bool ok = vt.glyph(row, column) == glyph && vt.background(row, column) == bg;
-            if (!is_blank(cell.character)) {
-                ok = ok && vt.foreground(row, column) == fg && vt.blink(row, column) == blink;
-            }
-            if (!ok) {
-                snprintf(text, sizeof text,
-                         "cell (%d,%d): model byte %02X attr %02X; terminal U+%04X fg %d bg %d "
-                         "blink %d",
-                         row, column, cell.character, cell.attr, vt.glyph(row, column),
-                         vt.foreground(row, column), vt.background(row, column),
-                         vt.blink(row, column) ? 1 : 0);
-                return text;
-            }
-        }
-    }
-    if (vt.cursor_row() != model.cursor_row || vt.cursor_column() != model.cursor_column) {
-        snprintf(text, sizeof text, "cursor: model (%d,%d), terminal (%d,%d)", model.cursor_row,
-                 model.cursor_column, vt.cursor_row(), vt.cursor_column());
-        return text;
-    }
-    // Beyond the 80x25 cells a larger terminal stays blank in its own colours.
-    for (int row = 0; row < vt.rows(); ++row) {
-        for (int column = 0; column < vt.columns(); ++column) {
-            if (row < screen_rows && column < screen_columns) continue;
-            if (vt.glyph(row, column) != ' ' || vt.background(row, column) != default_colour) {
-                snprintf(text, sizeof text, "outside cell (%d,%d) is not blank", row, column);
-                return text;
-            }
-        }
-    }
-    return "";
+    return pagina_test::screen_difference(vt, model.cells, model.cursor_row, model.cursor_column);
 }
 
 void send_frame() {

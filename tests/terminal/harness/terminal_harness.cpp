@@ -129,6 +129,8 @@ bool TerminalSession::start(const std::string& path, const SessionOptions& optio
             close(out);
         }
         if (options.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
+        rlimit no_core{0, 0};  // a test's deliberate crash leaves no core file
+        setrlimit(RLIMIT_CORE, &no_core);
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
             _exit(126);
         }

@@ -1,0 +1,23 @@
+// Compares what a terminal emulator shows with a PC text screen: each
+// cell's glyph (code page 437 in UTF-8), background, and for cells that
+// are not blank the foreground and blink; the cursor; and, on a terminal
+// larger than 80x25, that everything beyond the screen is blank in the
+// terminal's own colours.
+#pragma once
+#include <string>
+
+#include "console/screen_model.h"
+#include "virtual_terminal.h"
+
+namespace pagina_test {
+
+// The palette index a PC colour number (0-15) is shown in.
+int ansi_index(int pc_colour);
+
+// The first difference, described, or "" when the terminal shows exactly
+// these cells (and this cursor when check_cursor is set).
+std::string screen_difference(const VirtualTerminal& terminal,
+                              const Cell (&cells)[screen_rows][screen_columns], int cursor_row,
+                              int cursor_column, bool check_cursor = true);
+
+}  // namespace pagina_test

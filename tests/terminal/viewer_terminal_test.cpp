@@ -1,0 +1,437 @@
+// The real terminal viewer executables in a pseudo-terminal, read by an
+// in-memory terminal emulator: keys are sent as a terminal sends them, and
+// after each key the terminal must show what the viewer shows through the
+// screen model for the same keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/posix/posix_dos_services.h"
+#include "fixture_viewer.h"
+#include "screen_check.h"
+#include "support/scripted_console.h"
+#include "support/test_document.h"
+#include "terminal_harness.h"
+
+using namespace pagina_test;
+
+namespace {
+
+// One key press: what the terminal sends, and the PC key it stands for.
+struct Press {
+    std::string bytes;
+    Key key;
+};
+
+const std::string E = "\x1b";
+const Press down{E + "[B", keys::down};
+const Press up{E + "[A", keys::up};
+const Press page_down{E + "[6~", keys::page_down};
+const Press page_up{E + "[5~", keys::page_up};
+const Press home{E + "[H", keys::home};
+const Press end{E + "[F", keys::end};
+const Press right{E + "[C", keys::right};
+const Press left{E + "[D", keys::left};
+const Press enter{"\r", keys::enter};
+const Press escape{E, keys::esc};
+Press typed(char c) {
+    return {std::string(1, c), keys::typed(c)};
+}
+void type_into(std::vector<Press>& presses, const std::string& text) {
+    for (char c : text) presses.push_back(typed(c));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ViewerInTerminal : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override { dir = make_temporary_directory(); }
+    void TearDown() override {
+        if (!dir.empty()) system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    std::string fixture(const std::string& name, const std::vector<uint8_t>& image,
+                        const std::string& banner_text = "Fixture viewer banner") {
+        std::string path = dir + "/" + name;
+        std::string error;
+        EXPECT_TRUE(write_fixture_viewer(path, image, banner_text, &error)) << error;
+        return path;
+    }
+
+    // The screen model's picture after the keys, with standard output on
+    // the screen as the viewer has it in a terminal.
+    static ViewerRun model_run(const std::vector<uint8_t>& image, const std::vector<Press>& presses,
+                               const std::string& banner_text) {
+        std::vector<Key> keys;
+        for (const Press& p : presses) keys.push_back(p.key);
+        set_output_is_console(true);
+        ViewerRun run = run_viewer_with(image, keys, banner_text);
+        set_output_is_console(false);
+        return run;
+    }
+
+    static std::string difference(const TerminalSession& term, const Snapshot& shot) {
+        return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column);
+    }
+
+    // Waits until the terminal shows the picture; a failure names the
+    // first differing cell.
+    static void expect_shows(TerminalSession& term, const Snapshot& shot, const std::string& when) {
+        bool shown = term.wait_until([&] { return difference(term, shot).empty(); }, 3000);
+        EXPECT_TRUE(shown) << when << ": " << difference(term, shot);
+    }
+
+    // Presses the keys one by one; after each, the terminal must show the
+    // model's screen at the next key wait. Ends with Esc: exit status 0
+    // and the screen left as the model leaves it.
+    void expect_same_as_model(TerminalSession& term, const std::vector<uint8_t>& image,
+                              const std::vector<Press>& presses, const std::string& banner_text) {
+        std::vector<Press> all = presses;
+        all.push_back(escape);
+        ViewerRun run = model_run(image, all, banner_text);
+        ASSERT_EQ(run.frames.size(), all.size());
+        expect_shows(term, run.frames[0], "first frame");
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            term.send(all[i].bytes);
+            expect_shows(term, run.frames[i + 1], "after key " + std::to_string(i));
+            if (HasFailure()) return;
+        }
+        term.send(escape.bytes);
+        EXPECT_EQ(term.wait_exit(), 0);
+        EXPECT_EQ(difference(term, run.final_screen), "") << "screen left at quitting";
+    }
+};
+
+std::string coloured_document() {
+    std::string text = "~1EA document in yellow on blue: its page is cleared in blue\n";
+    text += "A line with ~4Fwhite on red~1E, ~8Ablinking green~1E and ~70black on grey~1E.\n";
+    std::string glyphs;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n' && b != '~') glyphs += static_cast<char>(b);
+    }
+    text += glyphs.substr(0, 100) + "\n" + glyphs.substr(100) + "\n";
+    for (int i = 1; i <= 70; ++i) {
+        text += "Line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 5) * 25, '=');
+        if (i % 11 == 0) text += " ~3" + std::string(1, "0123456789ABCDEF"[i % 16]) + "colour";
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<Press> a_tour() {
+    std::vector<Press> p = {down, down, down, up, page_down, page_down, page_up, right, right,
+                            down, left, end, up, home, up, page_up};
+    p.push_back(typed('n'));
+    type_into(p, "30");
+    p.push_back(enter);
+    p.push_back(typed('f'));
+    type_into(p, "colour");
+    p.push_back(enter);
+    p.push_back(typed('c'));
+    p.push_back(typed('t'));   // print prompt on the screen, cancelled
+    p.push_back(escape);
+    p.push_back(down);
+    return p;
+}
+
+TEST_F(ViewerInTerminal, ShowsWhatTheScreenModelShowsAfterEveryKey) {
+    std::vector<uint8_t> image = make_image(coloured_document());
+    std::string viewer = fixture("COLOURS", image);
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    expect_same_as_model(term, image, a_tour(), "Fixture viewer banner");
+}
+
+TEST_F(ViewerInTerminal, OnALargerTerminalUsesTheTopLeftCellsOnly) {
+    std::vector<uint8_t> image = make_image(coloured_document());
+    std::string viewer = fixture("COLOURS", image);
+    TerminalSession term;
+    SessionOptions options;
+    options.rows = 30;
+    options.columns = 100;
+    ASSERT_TRUE(term.start(viewer, options));
+    expect_same_as_model(term, image, {down, down, page_down, up, right}, "Fixture viewer banner");
+}
+
+TEST_F(ViewerInTerminal, ClearedAreasTakeTheBackgroundOfTheTextAttribute) {
+    std::string viewer = fixture("SHORT", make_image("~1EFirst line\nSecond\n"));
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001,Col=001"));
+    const VirtualTerminal& vt = term.screen();
+    EXPECT_EQ(vt.background(1, 40), ansi_index(1));  // after the line's end
+    EXPECT_EQ(vt.background(20, 0), ansi_index(1));   // below the document
+    EXPECT_EQ(vt.foreground(1, 0), ansi_index(0x0E));
+    EXPECT_EQ(vt.background(0, 0), ansi_index(0));     // banner: 0x0F
+    EXPECT_EQ(vt.foreground(24, 0), ansi_index(0x0F)); // status row
+    const std::string status = "Esc=Quit,T=Print,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn";
+    EXPECT_EQ(term.row_text(24).substr(0, status.size()), status);
+    EXPECT_EQ(vt.cursor_row(), 24);
+    EXPECT_EQ(vt.cursor_column(), 79);
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
+TEST_F(ViewerInTerminal, KeysAsOtherTerminalsSendThem) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(200));
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    struct Case {
+        const char* terminal;
+        std::string bytes;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"xterm application mode Down", E + "OB", "Row=0002"},
+        {"VT220 PgDn", E + "[6~", "Row=0024"},
+        {"rxvt Home", E + "[7~", "Row=0001"},
+        {"VT220 End", E + "[4~", "Row=0178"},
+        {"xterm application mode Home", E + "OH", "Row=0001"},
+        {"rxvt End", E + "[8~", "Row=0178"},
+        {"VT220 Home", E + "[1~", "Row=0001"},
+        {"Down then Down in one read", E + "[B" + E + "[B", "Row=0003"},
+        {"Ctrl+Down is not Down", E + "[1;5B", "Row=0003"},
+        {"unknown sequence, then Down", E + "[99~" + E + "[B", "Row=0004"},
+        {"Ctrl+C is a key, not an interrupt", "\x03", "Row=0004"},
+        {"Up after it", E + "[A", "Row=0003"},
+    };
+    for (const Case& c : cases) {
+        term.send(c.bytes);
+        EXPECT_TRUE(term.wait_for_text(24, c.row)) << c.terminal << ": " << term.row_text(24);
+    }
+    EXPECT_TRUE(term.running());
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
+TEST_F(ViewerInTerminal, QuittingLeavesTheScreenAndTheTerminalAsTheyWere) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60), "Quit test");
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    ASSERT_NE(term.stty_settings(), term.initial_stty_settings());  // raw while running
+    term.send(E + "[B");
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0002"));
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+    const VirtualTerminal& vt = term.screen();
+    EXPECT_NE(term.row_text(0).find("Quit test"), std::string::npos);
+    EXPECT_EQ(term.row_text(1).substr(0, 6), "Line 2");
+    EXPECT_EQ(term.row_text(23).substr(0, 7), "Line 24");
+    for (int column = 0; column < 80; ++column) {
+        ASSERT_EQ(vt.glyph(24, column), uint32_t{' '});
+        ASSERT_EQ(vt.background(24, column), ansi_index(0));
+    }
+    EXPECT_EQ(vt.cursor_row(), 23);
+    EXPECT_EQ(vt.cursor_column(), 0);
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    // The colours are the terminal's own again: the last colour sequence
+    // sent is a reset.
+    std::smatch last;
+    std::string out = term.output();
+    std::regex sgr("\x1b\\[[0-9;]*m");
+    std::string last_sgr;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it) {
+        last_sgr = it->str();
+    }
+    EXPECT_EQ(last_sgr, "\x1b[0m");
+}
+
+TEST_F(ViewerInTerminal, ALoneEscQuitsButEscStartingASequenceDoesNot) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    term.send(E + "[B");  // the whole sequence in one write
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0002"));
+    EXPECT_TRUE(term.running());
+    term.send(E);
+    EXPECT_TRUE(term.wait_exit(1000).has_value());  // well within a second
+}
+
+TEST_F(ViewerInTerminal, ATooSmallTerminalIsRefusedAndLeftUntouched) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    struct Size {
+        int rows, columns;
+    };
+    for (Size size : {Size{25, 79}, Size{24, 80}, Size{10, 40}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        TerminalSession term;
+        SessionOptions options;
+        options.rows = size.rows;
+        options.columns = size.columns;
+        ASSERT_TRUE(term.start(viewer, options));
+        EXPECT_EQ(term.wait_exit(), 1);
+        EXPECT_NE(term.output().find("needs at least 80 columns and 25 rows"), std::string::npos)
+            << term.output();
+        EXPECT_EQ(term.output().find('\x1b'), std::string::npos);  // nothing drawn
+        EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    }
+}
+
+// Every way the viewer can be ended from outside puts the terminal back.
+TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    struct Way {
+        const char* name;
+        int signal_number;  // 0: Esc
+    };
+    const Way ways[] = {{"Esc", 0},          {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
+                        {"SIGINT", SIGINT},  {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV},
+                        {"SIGABRT", SIGABRT}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TerminalSession term;
+        SessionOptions options;
+        // A sanitizer build's own fault handler would otherwise report the
+        // signal and exit instead of letting the viewer's handler run.
+        options.environment = {"ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0",
+                               "UBSAN_OPTIONS=handle_segv=0"};
+        ASSERT_TRUE(term.start(viewer, options));
+        ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+        ASSERT_NE(term.stty_settings(), term.initial_stty_settings());
+        if (way.signal_number == 0) {
+            term.send(E);
+        } else {
+            term.signal(way.signal_number);
+        }
+        std::optional<int> status = term.wait_exit(2000);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, way.signal_number == 0 ? 0 : 128 + way.signal_number);
+        EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    }
+}
+
+TEST_F(ViewerInTerminal, EndsPromptlyWithoutSpinningWhenTheTerminalHangsUp) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    for (bool ignore_hangup : {false, true}) {
+        SCOPED_TRACE(ignore_hangup ? "SIGHUP ignored: end of input" : "SIGHUP");
+        TerminalSession term;
+        SessionOptions options;
+        options.ignore_hangup = ignore_hangup;
+        ASSERT_TRUE(term.start(viewer, options));
+        ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+        term.hang_up();
+        std::optional<int> status = term.wait_exit(1000);
+        ASSERT_TRUE(status.has_value()) << "still running a second after the hangup";
+        if (ignore_hangup) {
+            EXPECT_EQ(*status, 0);
+        }
+        EXPECT_LT(term.cpu_seconds(), 0.5);
+    }
+}
+
+TEST_F(ViewerInTerminal, RefusesToStartWithoutAControllingTerminal) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    DetachedRun run = run_without_terminal(viewer);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.standard_error.find("no terminal"), std::string::npos) << run.standard_error;
+    EXPECT_EQ(run.standard_output, "");
+}
+
+TEST_F(ViewerInTerminal, StandardOutputElsewhereIsNotUsedForTheScreen) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    TerminalSession term;
+    SessionOptions options;
+    options.stdout_path = dir + "/stdout.txt";
+    ASSERT_TRUE(term.start(viewer, options));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    term.send(E + "[B");
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0002"));
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_EQ(read_file(options.stdout_path), "");
+}
+
+TEST_F(ViewerInTerminal, TheStubWithoutAnImageSaysSo) {
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer_stub_path()));
+    EXPECT_EQ(term.wait_exit(), 1);
+    EXPECT_NE(term.output().find("no document image in this viewer"), std::string::npos);
+    EXPECT_EQ(term.output().find('\x1b'), std::string::npos);
+}
+
+TEST_F(ViewerInTerminal, AResizeRepaintsTheWholeScreen) {
+    std::vector<uint8_t> image = make_image(coloured_document());
+    std::string viewer = fixture("COLOURS", image);
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ViewerRun run = model_run(image, {down, escape}, "Fixture viewer banner");
+    expect_shows(term, run.frames[0], "first frame");
+    // Larger: painted again from nothing.
+    term.resize(30, 100, true);
+    expect_shows(term, run.frames[0], "after growing to 100x30");
+    // Too small: nothing is drawn meanwhile.
+    term.resize(20, 70, true);
+    term.wait_quiet(200);
+    size_t before = term.bytes_received();
+    term.wait_quiet(200);
+    EXPECT_EQ(term.bytes_received(), before);
+    // Large enough again: painted again, and keys work on.
+    term.resize(25, 80, true);
+    expect_shows(term, run.frames[0], "after coming back to 80x25");
+    term.send(down.bytes);
+    expect_shows(term, run.frames[1], "after Down");
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// ---- The shipped viewers and the image builder ------------------------------
+
+std::string without_carriage_returns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+std::string banner_text(const std::string& banner_file) {
+    std::string text = read_file(banner_file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+TEST_F(ViewerInTerminal, ShippedViewersShowTheirDocuments) {
+    for (const char* name : {"PAGINA1", "PAGINA2"}) {
+        SCOPED_TRACE(name);
+        std::string viewer = shipped_viewer_path(name);
+        if (viewer.empty()) GTEST_SKIP() << name << " is not made by this build";
+        std::string source = images_source_dir() + "/" + name + ".TXT";
+        std::vector<uint8_t> image = make_image(without_carriage_returns(read_file(source)));
+        TerminalSession term;
+        ASSERT_TRUE(term.start(viewer));
+        expect_same_as_model(term, image, {down, down, page_down, end, up, home, right},
+                             banner_text(images_source_dir() + "/" + name + ".banner"));
+    }
+}
+
+TEST_F(ViewerInTerminal, AViewerMadeByTheImageBuilderShowsItsDocument) {
+    std::string builder = image_builder_path();
+    if (builder.empty()) GTEST_SKIP() << "the image builder is not made by this build";
+    // The builder expands tabs; the rest of the bytes it keeps as they are.
+    std::string text = coloured_document();
+    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+    std::string source = dir + "/doc.txt";
+    std::ofstream(source, std::ios::binary) << text;
+    std::string viewer = dir + "/BUILT";
+    std::string command = "'" + builder + "' '" + source + "' -o '" + viewer +
+                          "' --keep-controls --banner 'Made by the builder' 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0);
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    expect_same_as_model(term, make_image(text), {down, page_down, end, home},
+                         "Made by the builder");
+}
+
+}  // namespace
