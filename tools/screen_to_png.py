@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Draws a terminal screen dump (from pagina_screen_dump) as a PNG picture.
+
+Each input line is "row column code-point foreground background blink",
+colours as palette indices 0-15 of the terminal. The palette is the PC's
+own (the viewer maps the PC colours onto the ANSI ones; here they are shown
+with the PC's values). Box drawing and block characters are drawn as
+lines and rectangles so that they join from cell to cell.
+
+Usage: screen_to_png.py DUMP OUTPUT.png [FONT.ttf]
+"""
+
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+# ANSI palette index -> the PC colour it stands for.
+PALETTE = [
+    (0, 0, 0), (170, 0, 0), (0, 170, 0), (170, 85, 0),
+    (0, 0, 170), (170, 0, 170), (0, 170, 170), (170, 170, 170),
+    (85, 85, 85), (255, 85, 85), (85, 255, 85), (255, 255, 85),
+    (85, 85, 255), (255, 85, 255), (85, 255, 255), (255, 255, 255),
+]
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+ROWS, COLUMNS = 25, 80
+CELL_W, CELL_H, FONT_SIZE = 11, 22, 18
+MARGIN = 12
+
+# Box drawing: for each character, the weight of its arm to the left,
+# right, up and down (0 none, 1 single, 2 double).
+BOX = {}
+
+
+def arms(chars, left, right, up, down):
+    for c in chars:
+        BOX[c] = (left, right, up, down)
+
+
+arms("─", 1, 1, 0, 0)
+arms("│", 0, 0, 1, 1)
+arms("┌", 0, 1, 0, 1)
+arms("┐", 1, 0, 0, 1)
+arms("└", 0, 1, 1, 0)
+arms("┘", 1, 0, 1, 0)
+arms("├", 0, 1, 1, 1)
+arms("┤", 1, 0, 1, 1)
+arms("┬", 1, 1, 0, 1)
+arms("┴", 1, 1, 1, 0)
+arms("┼", 1, 1, 1, 1)
+arms("═", 2, 2, 0, 0)
+arms("║", 0, 0, 2, 2)
+arms("╔", 0, 2, 0, 2)
+arms("╗", 2, 0, 0, 2)
+arms("╚", 0, 2, 2, 0)
+arms("╝", 2, 0, 2, 0)
+arms("╠", 0, 2, 2, 2)
+arms("╣", 2, 0, 2, 2)
+arms("╦", 2, 2, 0, 2)
+arms("╩", 2, 2, 2, 0)
+arms("╬", 2, 2, 2, 2)
+arms("╒", 0, 2, 0, 1)
+arms("╕", 2, 0, 0, 1)
+arms("╘", 0, 2, 1, 0)
+arms("╛", 2, 0, 1, 0)
+arms("╞", 0, 2, 1, 1)
+arms("╡", 2, 0, 1, 1)
+arms("╤", 2, 2, 0, 1)
+arms("╧", 2, 2, 1, 0)
+arms("╪", 2, 2, 1, 1)
+arms("╓", 0, 1, 0, 2)
+arms("╖", 1, 0, 0, 2)
+arms("╙", 0, 1, 2, 0)
+arms("╜", 1, 0, 2, 0)
+arms("╟", 0, 1, 2, 2)
+arms("╢", 1, 0, 2, 2)
+arms("╥", 1, 1, 0, 2)
+arms("╨", 1, 1, 2, 0)
+arms("╫", 1, 1, 2, 2)
+
+# Blocks: the part of the cell they fill, as fractions (x0, y0, x1, y1).
+BLOCKS = {
+    "█": (0, 0, 1, 1), "▀": (0, 0, 1, 0.5), "▄": (0, 0.5, 1, 1),
+    "▌": (0, 0, 0.5, 1), "▐": (0.5, 0, 1, 1),
+}
+# Shades: which pixels of a 2x2 (or 2x4) pattern take the foreground.
+SHADES = {
+    "░": lambda px, py: px % 2 == 0 and py % 4 == 0 or px % 2 == 1 and py % 4 == 2,
+    "▒": lambda px, py: (px + py) % 2 == 0,
+    "▓": lambda px, py: not (px % 2 == 0 and py % 4 == 0 or px % 2 == 1 and py % 4 == 2),
+}
+
+
+def draw_shade(draw, x, y, pattern, colour):
+    for py in range(CELL_H):
+        for px in range(CELL_W):
+            if pattern(x + px, y + py):
+                draw.point((x + px, y + py), fill=colour)
+
+
+def draw_box(draw, x, y, char, colour):
+    """Draws a box-drawing character from its arms, joining as the PC's
+    font does: a double line is two strokes, 2 pixels either side of the
+    centre line, and where double lines meet their strokes end at each
+    other."""
+    left, right, up, down = BOX[char]
+    cx, cy = x + CELL_W // 2, y + CELL_H // 2
+    g = 2
+    vertical = max(up, down)
+    horizontal = max(left, right)
+
+    def end(centre, near, far, through, double_across, meets_near):
+        # Where a stroke coming from the edge stops near the centre.
+        if through or not double_across:
+            return centre
+        return near if meets_near else far
+
+    for side, weight, opposite in (("l", left, right), ("r", right, left)):
+        if not weight:
+            continue
+        edge = x if side == "l" else x + CELL_W - 1
+        near = cx - g if side == "l" else cx + g
+        far = cx + g if side == "l" else cx - g
+        if weight == 1:
+            stop = end(cx, near, far, opposite > 0, vertical == 2, up > 0 and down > 0)
+            draw.line([(edge, cy), (stop, cy)], fill=colour)
+        else:
+            for offset, arm in ((-g, up), (g, down)):
+                stop = end(cx, near, far, False, vertical == 2, arm > 0)
+                draw.line([(edge, cy + offset), (stop, cy + offset)], fill=colour)
+    for side, weight, opposite in (("u", up, down), ("d", down, up)):
+        if not weight:
+            continue
+        edge = y if side == "u" else y + CELL_H - 1
+        near = cy - g if side == "u" else cy + g
+        far = cy + g if side == "u" else cy - g
+        if weight == 1:
+            stop = end(cy, near, far, opposite > 0, horizontal == 2, left > 0 and right > 0)
+            draw.line([(cx, edge), (cx, stop)], fill=colour)
+        else:
+            for offset, arm in ((-g, left), (g, right)):
+                stop = end(cy, near, far, False, horizontal == 2, arm > 0)
+                draw.line([(cx + offset, edge), (cx + offset, stop)], fill=colour)
+
+
+def render(dump_path, out_path, font_path):
+    cells = {}
+    with open(dump_path) as dump:
+        for line in dump:
+            parts = line.split()
+            if len(parts) != 6:
+                continue
+            row, column, code, fg, bg, blink = parts
+            cells[(int(row), int(column))] = (int(code, 16), int(fg), int(bg), blink == "1")
+    font = ImageFont.truetype(font_path, FONT_SIZE)
+    width = COLUMNS * CELL_W + 2 * MARGIN
+    height = ROWS * CELL_H + 2 * MARGIN
+    image = Image.new("RGB", (width, height), (0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    ascent, descent = font.getmetrics()
+    baseline_offset = (CELL_H - (ascent + descent)) // 2
+    for (row, column), (code, fg, bg, blink) in cells.items():
+        x = MARGIN + column * CELL_W
+        y = MARGIN + row * CELL_H
+        fg_rgb = PALETTE[fg] if 0 <= fg < 16 else PALETTE[7]
+        bg_rgb = PALETTE[bg] if 0 <= bg < 16 else PALETTE[0]
+        draw.rectangle([x, y, x + CELL_W - 1, y + CELL_H - 1], fill=bg_rgb)
+        char = chr(code) if code else " "
+        if char in BOX:
+            draw_box(draw, x, y, char, fg_rgb)
+        elif char in BLOCKS:
+            x0, y0, x1, y1 = BLOCKS[char]
+            draw.rectangle([x + int(x0 * CELL_W), y + int(y0 * CELL_H),
+                            x + int(x1 * CELL_W) - 1, y + int(y1 * CELL_H) - 1], fill=fg_rgb)
+        elif char in SHADES:
+            draw_shade(draw, x, y, SHADES[char], fg_rgb)
+        elif char != " ":
+            draw.text((x, y + baseline_offset), char, font=font, fill=fg_rgb)
+    image.save(out_path)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.stderr.write(__doc__)
+        sys.exit(2)
+    render(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else FONT)
