@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{"FirstPassFromColumnOffsetPlusOne",
                    {"top", std::string(20, '.') + "~#1" + std::string(5, '.') + "~#1", "~#1"},
                    go_to(2) << keys::right << keys::f(1), "Row=0002,Col=029"},
+        AnchorCase{"TopLineReadWholeAtTheEnd", {"top", "abc~#1" + std::string(30, '.'), "x"},
+                   go_to(2) << keys::right << keys::f(1), "Row=0002,Col=004"},
         AnchorCase{"ColumnOffsetBeyondTheLine", {"top", "~#1x", "~#1y"},
                    go_to(2) << keys::right << keys::f(1), "Row=0003,Col=001"},
         AnchorCase{"TopLineBeyondTheDocument", {"top", "x", "~#1"},

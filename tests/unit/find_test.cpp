@@ -51,6 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Script{keys::right} << find("key"), "Row=0003,Col=001"},
         FindCase{"ColumnOffsetAtTheEndOfTheTopLine", {twenty, "x", "key " + twenty},
                  Script{keys::right} << find("t"), "Row=0003,Col=001"},
+        // The wrap-around pass reads the top line again, whole: the match
+        // before column_offset is found and column_offset goes back to 0.
+        FindCase{"TopLineSearchedWholeAtTheEnd", {"x", "the key " + twenty + twenty, "y"},
+                 Script{} << "n" << "2" << keys::enter << keys::right << find("key"),
+                 "Row=0002,Col=001"},
+        FindCase{"FindNextReadsTheTopLineLast", {"x", "the key " + twenty + twenty, "y"},
+                 Script{} << find("key") << keys::right << "c", "Row=0002,Col=001"},
         FindCase{"WrapsAroundToLinesAboveTheTop", {"key", "a", "b", "c", "d"},
                  Script{keys::down, keys::down} << find("key"), "Row=0001,Col=001"},
         FindCase{"TopLineBeyondTheDocument", {"Line 1", "Line 2", "Line 3", "Line 4"},
