@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -252,9 +251,10 @@ TEST_F(ModelFrames, ColoursAreSentOnlyWhenTheyChange) {
     write_row(5, std::string(80, 'x'), 0x1E);
     write_row(6, std::string(40, 'y'), 0x1E);
     std::string bytes = send();
-    std::regex sgr("\x1b\\[[0-9;]*m");
-    auto count = std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sgr),
-                               std::sregex_iterator());
+    int count = 0;
+    for (const auto& piece : pagina_test::split_output(bytes)) {
+        if (piece.sequence && pagina_test::is_colour_sequence(piece.bytes)) ++count;
+    }
     EXPECT_EQ(count, 1);
 }
 
@@ -269,7 +269,10 @@ TEST_F(ModelFrames, EveryByteInEveryAttributeShowsAsItsGlyphInItsColours) {
     // No document byte reaches the terminal as a control: outside the
     // escape sequences only CR and LF move the cursor, and the text is
     // UTF-8 with no C0 or C1 control and no DEL.
-    std::string text = std::regex_replace(bytes, std::regex("\x1b(\\[[0-9;?]*[A-Za-z]|[DM])"), "");
+    std::string text;
+    for (const auto& piece : pagina_test::split_output(bytes)) {
+        if (!piece.sequence) text += piece.bytes;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\r' || c == '\n') continue;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -240,12 +239,9 @@ TEST_F(ViewerInTerminal, QuittingLeavesTheScreenAndTheTerminalAsTheyWere) {
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     // The colours are the terminal's own again: the last colour sequence
     // sent is a reset.
-    std::smatch last;
-    std::string out = term.output();
-    std::regex sgr("\x1b\\[[0-9;]*m");
     std::string last_sgr;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator(); ++it) {
-        last_sgr = it->str();
+    for (const OutputPiece& piece : split_output(term.output())) {
+        if (piece.sequence && is_colour_sequence(piece.bytes)) last_sgr = piece.bytes;
     }
     EXPECT_EQ(last_sgr, "\x1b[0m");
 }
@@ -296,10 +292,6 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
         SCOPED_TRACE(way.name);
         TerminalSession term;
         SessionOptions options;
-        // A sanitizer build's own fault handler would otherwise report the
-        // signal and exit instead of letting the viewer's handler run.
-        options.environment = {"ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0",
-                               "UBSAN_OPTIONS=handle_segv=0"};
         ASSERT_TRUE(term.start(viewer, options));
         ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
         ASSERT_NE(term.stty_settings(), term.initial_stty_settings());

@@ -141,4 +141,41 @@ std::string utf8(uint32_t c) {
     return s;
 }
 
+std::vector<OutputPiece> split_output(const std::string& bytes) {
+    std::vector<OutputPiece> pieces;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] == '\x1b') {
+            size_t end = i + 1;
+            if (end < bytes.size() && bytes[end] == '[') {
+                ++end;
+                while (end < bytes.size() &&
+                       !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) {
+                    ++end;
+                }
+            }
+            end = end < bytes.size() ? end + 1 : bytes.size();
+            pieces.push_back({true, bytes.substr(i, end - i)});
+            i = end;
+        } else {
+            size_t end = bytes.find('\x1b', i);
+            if (end == std::string::npos) end = bytes.size();
+            pieces.push_back({false, bytes.substr(i, end - i)});
+            i = end;
+        }
+    }
+    return pieces;
+}
+
+bool is_colour_sequence(const std::string& sequence) {
+    if (sequence.size() < 3 || sequence.compare(0, 2, "\x1b[") != 0 || sequence.back() != 'm') {
+        return false;
+    }
+    for (size_t i = 2; i + 1 < sequence.size(); ++i) {
+        char c = sequence[i];
+        if (!((c >= '0' && c <= '9') || c == ';')) return false;
+    }
+    return true;
+}
+
 }  // namespace pagina_test

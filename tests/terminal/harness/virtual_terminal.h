@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <vterm_keycodes.h>
 
@@ -58,5 +59,19 @@ private:
 
 // UTF-8 of one code point.
 std::string utf8(uint32_t code_point);
+
+}  // namespace pagina_test
+
+namespace pagina_test {
+
+// Terminal output split into escape sequences (ESC [ ... final byte, or ESC
+// and one byte) and the text between them.
+struct OutputPiece {
+    bool sequence;
+    std::string bytes;
+};
+std::vector<OutputPiece> split_output(const std::string& bytes);
+// A colour sequence: ESC [ digits and ';' m.
+bool is_colour_sequence(const std::string& sequence);
 
 }  // namespace pagina_test
