@@ -1,0 +1,136 @@
+// A second, independent terminal emulator: tmux. The viewer runs in a
+// detached tmux session of 80x25 on a private server; keys go in with
+// send-keys as tmux sends them, the screen comes out of capture-pane.
+// (capture-pane does not report the colour of cells that were only erased;
+// those are checked with libvterm in the other end-to-end tests.)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture_viewer.h"
+#include "support/test_document.h"
+
+using namespace pagina_test;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+class TmuxSession {
+public:
+    // The program's exit status goes to status_file; the pane then stays
+    // as the program left it, with nothing written after it.
+    TmuxSession(const std::string& program, const std::string& status_file)
+        : tmux_("tmux -L pagina-test-" + std::to_string(getpid()) + " -f /dev/null") {
+        run(tmux_ + " new-session -d -x 80 -y 25 -s view \"" + program + "; echo \\$? > " +
+            status_file + "; exec sleep 60\"");
+    }
+    ~TmuxSession() { run(tmux_ + " kill-server"); }
+
+    void keys(const std::string& names) { run(tmux_ + " send-keys -t view " + names); }
+    std::vector<std::string> screen() { return lines(run(tmux_ + " capture-pane -p -t view")); }
+    std::string coloured_screen() { return run(tmux_ + " capture-pane -p -e -t view"); }
+    std::string pane(const std::string& format) {
+        std::string out = run(tmux_ + " display-message -p -t view '" + format + "'");
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+    // Waits until a row of the pane holds the text.
+    bool wait_for(int row, const std::string& text) {
+        for (int i = 0; i < 300; ++i) {
+            std::vector<std::string> rows = screen();
+            if (static_cast<int>(rows.size()) > row &&
+                rows[static_cast<size_t>(row)].find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    std::string tmux_;
+};
+
+bool have_tmux() {
+    return run("command -v tmux").find("tmux") != std::string::npos;
+}
+
+TEST(TmuxSmoke, ViewerShowsMovesAndQuitsInTmux) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temporary_directory();
+    std::string viewer = shipped_viewer_path("PAGINA1");
+    std::string expected_banner = "User's Guide";
+    if (viewer.empty()) {
+        viewer = dir + "/FIXTURE";
+        std::string text;
+        for (int i = 1; i <= 100; ++i) text += "Document line " + std::to_string(i) + "\n";
+        ASSERT_TRUE(write_fixture_viewer(viewer, make_image(text), "Fixture User's Guide"));
+    }
+    std::string status_file = dir + "/status";
+    TmuxSession tmux(viewer, status_file);
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0001,Col=001"));
+    std::vector<std::string> first = tmux.screen();
+    ASSERT_GE(first.size(), 25u);
+    EXPECT_NE(first[0].find(expected_banner), std::string::npos) << first[0];
+    EXPECT_EQ(first[24], "Esc=Quit,T=Print,F=Find,C=Cont,Keys=↑,↓,→,←,PgUp,PgDn,Home,End,Row=0001,Col=001");
+    // Banner and status row in bright white on black, as tmux reports it.
+    std::string coloured = tmux.coloured_screen();
+    EXPECT_NE(coloured.find("\x1b[97m"), std::string::npos);
+    EXPECT_NE(coloured.find("\x1b[40m"), std::string::npos);
+
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0002"));
+    std::vector<std::string> after_down = tmux.screen();
+    // The page moved up by one row: row 1 now shows what row 2 showed.
+    EXPECT_EQ(after_down[1], first[2]);
+    EXPECT_EQ(after_down[22], first[23]);
+    tmux.keys("NPage");
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0024"));
+    tmux.keys("Up");
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0023"));
+    tmux.keys("Home");
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0001"));
+    EXPECT_EQ(tmux.screen()[1], first[1]);
+
+    tmux.keys("Escape");
+    std::string status;
+    for (int i = 0; i < 300 && status.empty(); ++i) {
+        status = run("cat '" + status_file + "'");
+        if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status, "0\n");
+    std::vector<std::string> left = tmux.screen();
+    EXPECT_EQ(left[1], first[1]);
+    EXPECT_EQ(tmux.pane("#{cursor_y},#{cursor_x}"), "23,0");
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
