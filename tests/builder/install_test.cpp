@@ -94,6 +94,29 @@ TEST_F(InstalledBuilder, UsesTheStubInItsOwnPrefix) {
     EXPECT_EQ(std::string(made.begin(), made.begin() + 3), "OWN");
 }
 
+TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
+    std::string project = scratch->file("project");
+    ASSERT_EQ(run_command({"/bin/mkdir", "-p", project}).exit_status, 0);
+    write_text(project + "/guide.txt", "A guide with a box: \u2554\u2550\u2557\n");
+    write_text(project + "/CMakeLists.txt",
+               "cmake_minimum_required(VERSION 3.20)\n"
+               "project(UsesPagina NONE)\n"
+               "include(\"" + installed("share/pagina/cmake/PaginaViewer.cmake") + "\")\n"
+               "pagina_add_viewer(guide SOURCE guide.txt BANNER \"Guide banner\" UTF8)\n");
+    std::string build = scratch->file("project-build");
+    CommandResult configure = run_command({PAGINA_CMAKE_COMMAND, "-S", project, "-B", build});
+    ASSERT_EQ(configure.exit_status, 0) << configure.out << configure.err;
+    CommandResult made = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+    ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
+    std::vector<uint8_t> viewer = read_bytes(build + "/guide");
+    std::vector<uint8_t> image = image_in_terminal_viewer(viewer);
+    ASSERT_GT(image.size(), 6u);
+    std::string text(image.begin() + 6, image.begin() + 6 + image[0]);
+    EXPECT_EQ(text, "A guide with a box: \xC9\xCD\xBB\r\n");
+    std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
+    EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Guide banner");
+}
+
 #ifdef PAGINA_DOS_VIEWERS
 TEST_F(InstalledBuilder, MakesADosViewerFromItsDosStub) {
     write_text(scratch->file("dos.txt"), "DOS text\n");
