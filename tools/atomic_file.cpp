@@ -10,42 +10,53 @@
 #include <cstring>
 
 namespace {
-// The temporary file being written, for the signal handler to remove.
-char pending_temp[4096];
-volatile sig_atomic_t temp_pending = 0;
+// The temporary files being written, for the signal handler to remove.
+constexpr int max_pending = 4;
+char pending_temp[max_pending][4096];
+volatile sig_atomic_t pending_used[max_pending];
+int handlers_installed = 0;
 
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+struct sigaction previous_actions[std::size(cleanup_signals)];
 
-void remove_temp_and_die(int signal_number) {
-    if (temp_pending) unlink(pending_temp);
+void remove_temps_and_die(int signal_number) {
+    for (int i = 0; i < max_pending; ++i) {
+        if (pending_used[i]) unlink(pending_temp[i]);
+    }
     ::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-class SignalCleanup {
-public:
-    explicit SignalCleanup(const std::string& temp) {
-        std::strncpy(pending_temp, temp.c_str(), sizeof pending_temp - 1);
-        temp_pending = 1;
-        struct sigaction action {};
-        action.sa_handler = remove_temp_and_die;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < std::size(cleanup_signals); ++i) {
-            sigaction(cleanup_signals[i], &action, &previous_[i]);
+// Takes a slot for a temporary file and, with the first, installs the
+// handlers; gives -1 when all slots are taken.
+int claim_slot(const std::string& temp) {
+    for (int i = 0; i < max_pending; ++i) {
+        if (pending_used[i]) continue;
+        std::strncpy(pending_temp[i], temp.c_str(), sizeof pending_temp[i] - 1);
+        pending_temp[i][sizeof pending_temp[i] - 1] = 0;
+        pending_used[i] = 1;
+        if (handlers_installed++ == 0) {
+            struct sigaction action {};
+            action.sa_handler = remove_temps_and_die;
+            sigemptyset(&action.sa_mask);
+            for (size_t s = 0; s < std::size(cleanup_signals); ++s) {
+                sigaction(cleanup_signals[s], &action, &previous_actions[s]);
+            }
         }
+        return i;
     }
-    ~SignalCleanup() {
-        for (size_t i = 0; i < std::size(cleanup_signals); ++i) {
-            sigaction(cleanup_signals[i], &previous_[i], nullptr);
-        }
-        temp_pending = 0;
-    }
-    SignalCleanup(const SignalCleanup&) = delete;
-    SignalCleanup& operator=(const SignalCleanup&) = delete;
+    return -1;
+}
 
-private:
-    struct sigaction previous_[std::size(cleanup_signals)];
-};
+void release_slot(int slot) {
+    if (slot < 0) return;
+    pending_used[slot] = 0;
+    if (--handlers_installed == 0) {
+        for (size_t s = 0; s < std::size(cleanup_signals); ++s) {
+            sigaction(cleanup_signals[s], &previous_actions[s], nullptr);
+        }
+    }
+}
 
 std::string system_error(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -76,26 +87,50 @@ mode_t without_umask(mode_t mode) {
 }
 }  // namespace
 
-std::string write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
+PendingFile::~PendingFile() {
+    if (!temp_.empty()) unlink(temp_.c_str());
+    release_slot(slot_);
+}
+
+std::string PendingFile::write(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
     std::string temp = temp_pattern(path);
-    if (temp.size() >= sizeof pending_temp) return "the output path is too long: " + path;
+    if (temp.size() >= sizeof pending_temp[0]) return "the output path is too long: " + path;
+    slot_ = claim_slot(temp);
+    if (slot_ < 0) return "too many outputs at once";
+    // No signal may come between the file's creation and the handler
+    // knowing its name.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     int fd = mkstemp(temp.data());
+    std::strncpy(pending_temp[slot_], temp.c_str(), sizeof pending_temp[slot_] - 1);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return system_error("cannot create a temporary file for", path);
-    SignalCleanup cleanup(temp);
+    temp_ = temp;
+    path_ = path;
     std::string error;
     if (fchmod(fd, without_umask(mode)) != 0) {
         error = system_error("cannot set the mode of", temp);
-    } else if (!write_all(fd, bytes)) {
-        error = system_error("cannot write", temp);
-    } else if (fsync(fd) != 0) {
+    } else if (!write_all(fd, bytes) || fsync(fd) != 0) {
         error = system_error("cannot write", temp);
     }
     if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", temp);
-    if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = system_error("cannot write", path);
-    }
-    if (!error.empty()) unlink(temp.c_str());
     return error;
+}
+
+std::string PendingFile::commit() {
+    if (temp_.empty()) return "nothing to put in place";
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) return system_error("cannot write", path_);
+    temp_.clear();
+    release_slot(slot_);
+    slot_ = -1;
+    return {};
+}
+
+std::string write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
+    PendingFile file;
+    std::string error = file.write(path, bytes, mode);
+    return error.empty() ? file.commit() : error;
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {

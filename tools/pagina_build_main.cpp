@@ -336,8 +336,17 @@ int run(const CommandLine& line) {
         outputs.push_back({line.output, std::move(program.program), line.dos ? mode_t{0666} : mode_t{0777}});
     }
     if (!line.image_output.empty()) outputs.push_back({line.image_output, result.image, 0666});
-    for (const Output& output : outputs) {
-        std::string error = write_file_atomically(output.path, output.bytes, output.mode);
+    // Every output is written whole before any is put in place.
+    std::vector<PendingFile> pending(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        std::string error = pending[i].write(outputs[i].path, outputs[i].bytes, outputs[i].mode);
+        if (!error.empty()) {
+            complain(error);
+            return 1;
+        }
+    }
+    for (PendingFile& file : pending) {
+        std::string error = file.commit();
         if (!error.empty()) {
             complain(error);
             return 1;

@@ -150,6 +150,14 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenLeavesNoTemporaryFile) {
     EXPECT_TRUE(ScratchFolder().names().empty());
 }
 
+TEST_F(CommandLine, WhenOneOutputCannotBeWrittenNoneIs) {
+    CommandResult run = run_builder({source(), "-o", scratch.file("viewer"), "--stub", stub(), "--image",
+                                     scratch.file("none/doc.img")});
+    EXPECT_EQ(run.exit_status, 1);
+    std::vector<std::string> expected{"doc.txt", "dos.bin", "stub"};
+    EXPECT_EQ(scratch.names(), expected);
+}
+
 TEST_F(CommandLine, ReplacesAnExistingOutputWhole) {
     write_text(scratch.file("doc.img"), std::string(100000, 'o'));
     CommandResult run = run_builder({source(), "--image", scratch.file("doc.img")});
