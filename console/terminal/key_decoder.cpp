@@ -152,8 +152,11 @@ constexpr uint8_t ascii_scan[95] = {
 // Control bytes 0x1C-0x1F: Ctrl with \ ] 6 -, and their scan codes.
 constexpr uint8_t control_symbol_scan[4] = {0x2B, 0x1B, 0x07, 0x0C};
 
-// Alt with the top row's digits, - and =: scan codes 0x78 to 0x83.
-constexpr char alt_top_row[] = "1234567890-=";
+// Alt with a key of the top row (1 to =, shifted or not) has scan codes of
+// its own: 0x78 to 0x83 for the keys of scan codes 0x02 to 0x0D.
+constexpr uint8_t first_top_row_scan = 0x02;
+constexpr uint8_t last_top_row_scan = 0x0D;
+constexpr uint8_t alt_top_row_offset = 0x76;
 
 // ---- Results ---------------------------------------------------------------
 
@@ -187,8 +190,8 @@ Key ascii_key(uint8_t c) {
         default: break;
     }
     if (c < 0x1B) return {ascii_scan['a' + c - 1 - 0x20], c};  // Ctrl+A .. Ctrl+Z
-    if (c < 0x20) return {control_symbol_scan[c - 0x1C], c};
     if (c == esc) return pc_keys[escape].plain;
+    if (c < 0x20) return {control_symbol_scan[c - 0x1C], c};
     return {ascii_scan[c - 0x20], c};
 }
 
@@ -203,10 +206,11 @@ Key alt_ascii_key(uint8_t c) {
         case ' ': return {0x39, ' '};
         default: break;
     }
-    for (uint8_t i = 0; alt_top_row[i] != 0; ++i) {
-        if (alt_top_row[i] == c) return {static_cast<uint8_t>(0x78 + i), 0};
+    uint8_t scan = ascii_key(c).scan;
+    if (scan >= first_top_row_scan && scan <= last_top_row_scan) {
+        scan = static_cast<uint8_t>(scan + alt_top_row_offset);
     }
-    return {ascii_key(c).scan, 0};
+    return {scan, 0};
 }
 
 // A character code with xterm modifiers, from the extended forms that
@@ -228,7 +232,9 @@ KeyDecoding modified_character(size_t consumed, int c, Modifiers mods) {
     uint8_t ch = static_cast<uint8_t>(c);
     if (mods.alt) return give(consumed, alt_ascii_key(ch));
     if (mods.ctrl && (is_letter(ch) || (ch >= '@' && ch <= '_'))) {
-        return give(consumed, ascii_key(static_cast<uint8_t>(ch & 0x1F)));
+        // The key's own scan code with the control character: Ctrl+[ is
+        // scan 0x1A, character 0x1B.
+        return give(consumed, {ascii_key(ch).scan, static_cast<uint8_t>(ch & 0x1F)});
     }
     return give(consumed, ascii_key(ch));
 }
@@ -405,14 +411,18 @@ KeyDecoding decode_linux_console(const uint8_t* bytes, size_t count, bool more_m
 // A CSI (ESC [) or SS3 (ESC O) sequence. Cut short by the end of the input
 // with no more to come, an introducer alone is Alt with '[' or 'O'; a
 // longer start is an unknown sequence, dropped.
-KeyDecoding decode_sequence(const uint8_t* bytes, size_t count, bool more_may_come) {
+// Only the first limit bytes are looked at: a sequence that has not ended
+// by then is dropped, whether more bytes are held or may come.
+KeyDecoding decode_sequence(const uint8_t* bytes, size_t count, bool more_may_come,
+                            size_t limit) {
     bool csi = bytes[1] == '[';
     if (count == 2) {
         return more_may_come ? need_more : give(2, alt_ascii_key(bytes[1]));
     }
     if (csi && bytes[2] == '[') return decode_linux_console(bytes, count, more_may_come);
+    size_t held = count < limit ? count : limit;
     Sequence seq;
-    switch (scan_sequence(bytes, count, 2, seq)) {
+    switch (scan_sequence(bytes, held, 2, seq)) {
         case Scan::complete:
             return csi ? interpret_csi(seq) : interpret_ss3(seq);
         case Scan::broken:
@@ -420,8 +430,8 @@ KeyDecoding decode_sequence(const uint8_t* bytes, size_t count, bool more_may_co
         case Scan::incomplete:
             break;
     }
-    if (more_may_come && count < longest_key_sequence) return need_more;
-    return drop(count < longest_key_sequence ? count : longest_key_sequence);
+    if (more_may_come && count < limit) return need_more;
+    return drop(held);
 }
 
 KeyDecoding with_alt(KeyDecoding inner, size_t prefix) {
@@ -443,13 +453,16 @@ KeyDecoding with_alt(KeyDecoding inner, size_t prefix) {
 KeyDecoding decode_escape(const uint8_t* bytes, size_t count, bool more_may_come) {
     if (count == 1) return more_may_come ? need_more : give(1, pc_keys[escape].plain);
     uint8_t next = bytes[1];
-    if (next == '[' || next == 'O') return decode_sequence(bytes, count, more_may_come);
+    if (next == '[' || next == 'O') {
+        return decode_sequence(bytes, count, more_may_come, longest_key_sequence);
+    }
     if (next == esc) {
         // ESC before a sequence is Alt with its key (rxvt: ESC ESC [ A);
         // two ESC bytes alone are Alt+Esc.
         if (count == 2) return more_may_come ? need_more : give(2, pc_keys[escape].alt);
         if (bytes[2] == '[' || bytes[2] == 'O') {
-            return with_alt(decode_sequence(bytes + 1, count - 1, more_may_come), 1);
+            return with_alt(
+                decode_sequence(bytes + 1, count - 1, more_may_come, longest_key_sequence - 1), 1);
         }
         return give(2, pc_keys[escape].alt);
     }

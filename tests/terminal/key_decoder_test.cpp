@@ -81,6 +81,8 @@ const std::vector<Case> sequences = {
     {"xterm", E + "[27;5;99~", 0x2E, 0x03},   // modifyOtherKeys Ctrl+C
     {"xterm", E + "[27;3;102~", 0x21, 0x00},  // modifyOtherKeys Alt+F
     {"xterm", E + "[13;2u", 0x1C, 0x0D},      // CSI u Shift+Enter
+    {"xterm", E + "[27;5;91~", 0x1A, 0x1B},   // modifyOtherKeys Ctrl+[
+    {"xterm", E + "[27;5;64~", 0x03, 0x00},   // modifyOtherKeys Ctrl+@
     // VT220, screen, tmux, Linux console: editing keys.
     {"vt220", E + "[1~", 0x47, 0xE0},      {"vt220", E + "[4~", 0x4F, 0xE0},
     {"vt220", E + "[2~", 0x52, 0xE0},      {"vt220", E + "[3~", 0x53, 0xE0},
@@ -144,6 +146,8 @@ const std::vector<Case> sequences = {
     {"any", E + "f", 0x21, 0x00},          {"any", E + "F", 0x21, 0x00},
     {"any", E + "1", 0x78, 0x00},          {"any", E + "0", 0x81, 0x00},
     {"any", E + "-", 0x82, 0x00},          {"any", E + "=", 0x83, 0x00},
+    {"any", E + "!", 0x78, 0x00},          {"any", E + "+", 0x83, 0x00},  // Alt wins over Shift
+    {"any", E + "\x01", 0x1E, 0x00},       // Ctrl+Alt+A
     {"any", E + "\r", 0x1C, 0x00},         {"any", E + "\x7f", 0x0E, 0x00},
     {"any", E + "\t", 0xA5, 0x00},         {"any", E + E, 0x01, 0x00},
     {"any", E + "[", 0x1A, 0x00},          // Alt+[ (ESC [ and nothing after)
@@ -245,12 +249,22 @@ TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedWhenNothingMoreComes) {
     }
 }
 
-TEST(KeyDecoder, AnEndlessSequenceIsGivenUpAtTheLongestLength) {
-    std::string endless = E + "[" + std::string(100, '1');
-    KeyDecoding d = decode(endless, true);
-    EXPECT_FALSE(d.has_key);
-    EXPECT_GT(d.consumed, 0u);
-    EXPECT_LE(d.consumed, longest_key_sequence);
+TEST(KeyDecoder, ASequenceLongerThanTheLimitIsDroppedAtTheLimit) {
+    // Whether it ends later or not, and whether more may come or not: the
+    // same answer, so it does not matter how the bytes arrive.
+    std::string params;
+    for (int i = 0; i < 20; ++i) params += "1;";
+    const std::vector<std::string> long_ones = {
+        E + "[" + std::string(100, '1'), E + "[" + params + "A", E + E + "[" + std::string(40, '1')};
+    for (const std::string& bytes : long_ones) {
+        SCOPED_TRACE(describe(bytes));
+        KeyDecoding at_once = decode(bytes, false);
+        KeyDecoding held = decode(bytes.substr(0, longest_key_sequence), true);
+        EXPECT_FALSE(at_once.has_key);
+        EXPECT_EQ(at_once.consumed, longest_key_sequence);
+        EXPECT_EQ(held.consumed, longest_key_sequence);
+        EXPECT_FALSE(held.has_key);
+    }
 }
 
 TEST(KeyDecoder, Utf8WithoutACodePage437GlyphOrMalformedIsDropped) {
