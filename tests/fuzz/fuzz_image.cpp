@@ -49,7 +49,7 @@ ExactImage::~ExactImage() {
     std::free(block_);
 }
 
-std::string broken_image_rule(const uint8_t* image, size_t size, uint16_t expected_text_location,
+std::string broken_image_rule(const uint8_t* image, size_t size, uint32_t expected_text_location,
                               uint16_t stack_room_needed, ImageFacts* facts) {
     if (size < 6) return "shorter than its three header words";
     const uint32_t text_length = word_at(image);

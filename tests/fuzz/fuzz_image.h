@@ -50,5 +50,5 @@ struct ImageFacts {
 // every location inside 16 bits, the table ending at least stack_room below
 // the top of the segment, and nothing after the table. Gives the empty
 // string when all hold, else the first rule broken.
-std::string broken_image_rule(const uint8_t* image, size_t size, uint16_t expected_text_location,
+std::string broken_image_rule(const uint8_t* image, size_t size, uint32_t expected_text_location,
                               uint16_t stack_room_needed, ImageFacts* facts = nullptr);

@@ -8,7 +8,8 @@
 //   bytes 1-2     the image's base location (reduced so the image fits)
 //   document      source bytes up to a 0x00 byte: 0x0A ends a line, 0x0D
 //                 is dropped, 0x01 k is 0x00 (k = 0), 0x01 (k = 1), or the
-//                 byte before repeated 16 * k times (k >= 2)
+//                 byte before repeated k * k times (k >= 2), which makes
+//                 lines of any length up to the segment's from few bytes
 //   keys          one byte a key from key_table; a byte from 0xF0 up takes
 //                 the next two bytes as the raw scan and character codes
 //
@@ -296,7 +297,7 @@ Lines read_input(const uint8_t* data, size_t size, size_t& used) {
             if (k <= 1) {
                 add(k, 1);
             } else if (!lines.back().empty()) {
-                add(lines.back().back(), size_t{16} * k);
+                add(lines.back().back(), size_t{k} * k);
             }
         } else if (byte != 0x0D) {
             add(byte, 1);

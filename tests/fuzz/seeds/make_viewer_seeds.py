@@ -87,9 +87,9 @@ seeds = {
     "print_refused": seed(2, 0x0CEF, numbered(3),
                           keys("T", "bad", "enter", "T", "home", "enter", "T", "x" * 70, "enter", "esc")),
     "print_not_console": seed(0, 0x0CEF, numbered(3), keys("T", "PRN", "enter", "esc")),
-    # 0x01 k repeats the byte before 16 * k times: lines far wider than the page.
+    # 0x01 k repeats the byte before k * k times: lines far wider than the page.
     "long_lines": seed(4, 0x0CEF,
-                       b"A\x01\x40~#1" + b"B\x01\x50~#1\n" + b"short\n" + b"C\x01\xff\n",
+                       b"A\x01\x20~#1" + b"B\x01\x30~#1\n" + b"short\n" + b"C\x01\x60\n",
                        keys("f1", "right", "left", "f1", "down", "f1", "left", "left", "F", "ccc",
                             "enter", "right", "esc")),
     "low_base": seed(4, 0x0000, numbered(30), keys("end", "f1", "N", "31", "enter", "up", "esc")),

@@ -1,0 +1,219 @@
+// Print when the system does not cooperate: a read-only file, a full disk,
+// a device that takes nothing, a FIFO nobody reads, a spooler that goes
+// away without reading. Each print runs in a child process with a deadline
+// (a hang fails the test, and so does a crash) through the viewer core and
+// the real POSIX services; afterwards the view must be the one from before
+// the print, the viewer still running, and no file damaged beyond what
+// print itself does (create empties a file; the write may stop short).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/posix/posix_dos_services.h"
+#include "fault_sandbox.h"
+#include "support/posix_fixtures.h"
+#include "support/screen_checks.h"
+#include "support/scripted_console.h"
+#include "support/test_document.h"
+
+namespace {
+constexpr int deadline_seconds = 20;
+
+// Lines of 78 distinct bytes: 59,200 bytes of text, close to the most the
+// segment holds, so every buffer on the way (a pipe's included) is tested
+// with about the largest text a viewer can print.
+const std::string& large_text() {
+    static const std::string text = [] {
+        std::string t;
+        for (int i = 0; i < 740; ++i) {
+            std::string line = "line " + std::to_string(i) + " ";
+            while (line.size() < 78) line += static_cast<char>('a' + (line.size() + i) % 26);
+            t += line + "\r\n";
+        }
+        return t;
+    }();
+    return text;
+}
+
+const std::vector<uint8_t>& large_image() {
+    static const std::vector<uint8_t> image = [] {
+        std::string source = large_text();
+        std::string lines;
+        for (char c : source) {
+            if (c != '\r') lines += c;
+        }
+        return make_image(lines);
+    }();
+    return image;
+}
+
+// Moves one line down, prints to the name, and checks what must hold of
+// the viewer afterwards: still running, and the view the one from before T.
+void print_and_check_view(const std::string& name) {
+    set_output_is_console(true);
+    const ViewerRun run =
+        run_viewer_with(large_image(), Script{keys::down} << "t" << name << keys::enter << keys::down);
+    // Frame 1: before T; frame after Enter: the view print came back to.
+    const Snapshot& before = run.frames.at(1);
+    const Snapshot& after = run.before_last_key();
+    EXPECT_TRUE(after.same_cells(before)) << "the view after printing to " << name << " differs";
+    EXPECT_EQ(after.position(), "Row=0002,Col=001");
+    EXPECT_EQ(run.after_keys().position(), "Row=0003,Col=001") << "the next key was not taken";
+    EXPECT_FALSE(run.quit_within_script);
+}
+
+// Whether the file holds the start of the text (what a write that stopped
+// short leaves), and not all of it.
+bool holds_a_short_start_of_the_text(const std::string& path) {
+    const std::string bytes = read_whole_file(path);
+    return bytes.size() < large_text().size() && large_text().compare(0, bytes.size(), bytes) == 0;
+}
+
+// No child process of the viewer is left, running or unreaped.
+void expect_no_children_left() {
+    int status;
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(PrintFaults, LargeImageIsNearlyAsLargeAsTheSegmentAllows) {
+    const std::vector<uint8_t>& image = large_image();
+    EXPECT_EQ(image.size(), 6 + large_text().size() + 2 * 741);
+    EXPECT_GT(0x0CEF + image.size(), 0xF000u);
+    EXPECT_LE(0x0CEF + image.size(), 0x10000u);
+}
+
+TEST(PrintFaults, ReadOnlyFilesystemKeepsItsFilesAndGetsNoNewOne) {
+    TempDir dir;
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            const std::string ro = dir.file("ro");
+            mount_small_filesystem(ro, 1 << 20);
+            write_whole_file(ro + "/existing.txt", "the old contents\n");
+            remount_read_only(ro);
+            const auto before = files_in(ro);
+            print_and_check_view(ro + "/existing.txt");
+            print_and_check_view(ro + "/new.txt");
+            EXPECT_EQ(files_in(ro), before);
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+// The immutable attribute stops even root, as permission bits do not.
+TEST(PrintFaults, ImmutableFileIsLeftAsItWas) {
+    TempDir dir;
+    const std::string path = dir.file("kept.txt");
+    write_whole_file(path, "the old contents, longer than nothing\n");
+    if (!set_immutable(path, true)) GTEST_SKIP() << "this filesystem or process cannot set files immutable";
+    ChildOutcome outcome = run_in_child([&] { print_and_check_view(path); }, deadline_seconds);
+    set_immutable(path, false);
+    EXPECT_EQ(read_whole_file(path), "the old contents, longer than nothing\n");
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+TEST(PrintFaults, FileWithoutWritePermissionIsLeftAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes whatever the permission bits say";
+    TempDir dir;
+    const std::string path = dir.file("kept.txt");
+    write_whole_file(path, "the old contents\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ChildOutcome outcome = run_in_child([&] { print_and_check_view(path); }, deadline_seconds);
+    EXPECT_EQ(read_whole_file(path), "the old contents\n");
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+// The disk fills while the text is written: the file printed to holds the
+// start of the text, the other files are as they were.
+TEST(PrintFaults, FullDiskStopsTheWriteAndHarmsNoOtherFile) {
+    TempDir dir;
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            const std::string small = dir.file("small");
+            mount_small_filesystem(small, 64 * 1024);
+            write_whole_file(small + "/other.txt", "a file that printing must not touch\n");
+            write_whole_file(small + "/out.txt", std::string(3000, 'o'));
+            fill_filesystem(small + "/filler");
+            auto before = files_in(small);
+            before.erase("out.txt");
+            print_and_check_view(small + "/out.txt");
+            print_and_check_view(small + "/new.txt");
+            auto after = files_in(small);
+            EXPECT_TRUE(holds_a_short_start_of_the_text(small + "/out.txt"));
+            EXPECT_TRUE(holds_a_short_start_of_the_text(small + "/new.txt"));
+            after.erase("out.txt");
+            after.erase("new.txt");
+            EXPECT_EQ(after, before);
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+// A device that refuses every byte with "no space left".
+TEST(PrintFaults, DeviceThatTakesNothing) {
+    ChildOutcome outcome = run_in_child([] { print_and_check_view("/dev/full"); }, deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+// Nobody reads the FIFO: create cannot open it, open for reading and
+// writing can, and the whole large text must go into the pipe's buffer
+// without waiting for a reader.
+TEST(PrintFaults, FifoWithoutAReaderTakesTheLargestTextWithoutHanging) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            print_and_check_view(fifo);
+            struct stat info;
+            ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+// Stand-in spoolers that end without reading all of their input.
+struct SpoolerCase {
+    const char* name;
+    const char* script;  // the body of the stand-in lp, after it notes that it ran
+};
+
+class PrintToAnEarlyEndingSpooler : public ::testing::TestWithParam<SpoolerCase> {};
+
+TEST_P(PrintToAnEarlyEndingSpooler, NeitherHangsNorEndsTheViewer) {
+    TempDir bin;
+    const std::string ran = bin.file("ran");
+    write_whole_file(bin.file("lp"), "#!/bin/sh\necho $$ >> '" + ran + "'\n" + GetParam().script + "\n");
+    ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
+    const std::string path = bin.path() + ":/usr/bin:/bin";
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            setenv("PATH", path.c_str(), 1);
+            print_and_check_view("LPT1");
+            print_and_check_view("lpt2:");
+            expect_no_children_left();
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+    const std::string runs = read_whole_file(ran);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 2) << "the stand-in lp did not run for each print";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintToAnEarlyEndingSpooler,
+    ::testing::Values(SpoolerCase{"ExitsAtOnce", "exit 0"},
+                      SpoolerCase{"FailsAtOnce", "exit 1"},
+                      SpoolerCase{"ClosesItsInputAndLingers", "exec 0<&-\nsleep 1\nexit 0"},
+                      SpoolerCase{"ReadsALittle", "head -c 100 >/dev/null\nexit 0"},
+                      SpoolerCase{"KilledBySignal", "kill -9 $$"}),
+    CaseName());
+}  // namespace
