@@ -168,6 +168,9 @@ void put_absolute_move(Output& out, int row, int column) {
     put(out, 'H');
 }
 
+// Rows below the cursor that line feeds reach more cheaply than a move.
+constexpr int max_line_feeds = 3;
+
 enum class Move { none, carriage_return, next_line_start, line_feed, forward, column, absolute };
 
 // The shortest way from where the terminal's cursor is to (row, column).
@@ -195,9 +198,10 @@ Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost)
             consider(Move::forward, n == 1 ? 3 : 3 + digit_count(n));
         }
         consider(Move::column, 3 + digit_count(column + 1));
-    } else if (row == at_row + 1) {
-        if (column == 0) consider(Move::next_line_start, 2);
-        if (inside && column == at_column) consider(Move::line_feed, 1);
+    } else if (row > at_row && row - at_row <= max_line_feeds) {
+        int rows_down = row - at_row;
+        if (column == 0) consider(Move::next_line_start, 1 + rows_down);
+        if (inside && column == at_column) consider(Move::line_feed, rows_down);
     }
     return best;
 }
@@ -206,8 +210,13 @@ void put_move(Output& out, Move move, const TerminalPicture& shown, int row, int
     switch (move) {
         case Move::none: break;
         case Move::carriage_return: put(out, '\r'); break;
-        case Move::next_line_start: put(out, "\r\n"); break;
-        case Move::line_feed: put(out, '\n'); break;
+        case Move::next_line_start:
+            put(out, '\r');
+            for (int i = shown.cursor_row; i < row; ++i) put(out, '\n');
+            break;
+        case Move::line_feed:
+            for (int i = shown.cursor_row; i < row; ++i) put(out, '\n');
+            break;
         case Move::forward:
             put(out, "\x1b[");
             if (column - shown.cursor_column > 1) put_number(out, column - shown.cursor_column);
@@ -222,15 +231,12 @@ void put_move(Output& out, Move move, const TerminalPicture& shown, int row, int
     }
 }
 
-// Bytes needed to write the unchanged cells between the cursor and column
-// again with the current pen, or -1 when one of them needs another pen.
-int rewrite_cost(const TerminalPicture& shown, int row, int column) {
-    if (!shown.cursor_known || !shown.pen_known || shown.cursor_row != row ||
-        shown.cursor_column >= column) {
-        return -1;
-    }
+// Bytes needed to write the known cells [from, to) of a row again with
+// the current pen, or -1 when one of them needs another pen.
+int rewrite_cost(const TerminalPicture& shown, int row, int from, int to) {
+    if (!shown.pen_known) return -1;
     int cost = 0;
-    for (int c = shown.cursor_column; c < column; ++c) {
+    for (int c = from; c < to; ++c) {
         Cell cell = shown.cells[row][c];
         bool fits = is_blank(cell.character) ? background(cell.attr) == background(shown.pen)
                                              : cell.attr == shown.pen;
@@ -240,25 +246,55 @@ int rewrite_cost(const TerminalPicture& shown, int row, int column) {
     return cost;
 }
 
+void rewrite_cells(Output& out, TerminalPicture& shown, int row, int from, int to) {
+    for (int c = from; c < to; ++c) {
+        Cell& cell = shown.cells[row][c];
+        put_glyph(out, cell.character);
+        if (is_blank(cell.character)) cell.attr = pen_for(shown, cell);
+    }
+    note_cursor(shown, row, to);
+}
+
+int forward_cost(int n) {
+    return n == 1 ? 3 : 3 + digit_count(n);
+}
+
 void advance_cursor(TerminalPicture& shown) {
     if (shown.cursor_column < past_last_column) ++shown.cursor_column;
 }
 
-// Moves the cursor to (row, column): by a cursor sequence, or by writing
-// the few unchanged cells before it again when that is shorter.
+// Moves the cursor to (row, column): by a cursor sequence, by writing the
+// few known cells before it again, or to a row just below by CR and line
+// feeds and then one of those, whichever is shortest.
 void move_to(Output& out, TerminalPicture& shown, int row, int column) {
     int cost;
     Move move = cheapest_move(shown, row, column, cost);
     if (move == Move::none) return;
-    int rewrite = rewrite_cost(shown, row, column);
-    if (rewrite >= 0 && rewrite <= cost) {
-        for (int c = shown.cursor_column; c < column; ++c) {
-            Cell& cell = shown.cells[row][c];
-            put_glyph(out, cell.character);
-            cell.attr = is_blank(cell.character) ? pen_for(shown, cell) : cell.attr;
+    if (shown.cursor_known && shown.cursor_row == row && shown.cursor_column < column) {
+        int rewrite = rewrite_cost(shown, row, shown.cursor_column, column);
+        if (rewrite >= 0 && rewrite <= cost) {
+            rewrite_cells(out, shown, row, shown.cursor_column, column);
+            return;
         }
-        note_cursor(shown, row, column);
-        return;
+    }
+    int rows_down = row - shown.cursor_row;
+    if (shown.cursor_known && rows_down >= 1 && rows_down <= max_line_feeds && column > 0) {
+        int rewrite = shown.cells_known ? rewrite_cost(shown, row, 0, column) : -1;
+        int forward = forward_cost(column);
+        bool by_rewrite = rewrite >= 0 && rewrite <= forward;
+        if (1 + rows_down + (by_rewrite ? rewrite : forward) < cost) {
+            put(out, '\r');
+            for (int i = 0; i < rows_down; ++i) put(out, '\n');
+            if (by_rewrite) {
+                rewrite_cells(out, shown, row, 0, column);
+            } else {
+                put(out, "\x1b[");
+                if (column > 1) put_number(out, column);
+                put(out, 'C');
+                note_cursor(shown, row, column);
+            }
+            return;
+        }
     }
     put_move(out, move, shown, row, column);
     note_cursor(shown, row, column);
@@ -395,22 +431,111 @@ void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, i
     }
 }
 
-// A whole repaint starts from a known state: no scroll region, the cursor
-// home; a terminal larger than the screen is cleared in its own colours
-// so nothing stays beside or below the 80x25 cells.
-void start_repaint(Output& out, TerminalPicture& shown) {
-    put(out, "\x1b[r");
-    if (shown.terminal_columns > screen_columns || shown.terminal_rows > screen_rows) {
-        put(out, "\x1b[0m\x1b[2J");
+// The attribute most of the blank cells of rows [top, bottom] have: the
+// colour to erase in.
+uint8_t common_blank_attr(const ScreenModel& model, int top, int bottom) {
+    uint16_t counts[256] = {};
+    uint8_t best = model.cells[top][0].attr;
+    for (int row = top; row <= bottom; ++row) {
+        for (const Cell& cell : model.cells[row]) {
+            if (is_blank(cell.character)) ++counts[cell.attr];
+        }
     }
-    shown.pen_known = false;
-    note_cursor(shown, 0, 0);
+    for (int attr = 0; attr < 256; ++attr) {
+        if (counts[attr] > counts[best]) best = static_cast<uint8_t>(attr);
+    }
+    return best;
 }
 
-void take_scroll_log(ScreenModel& model) {
-    model.scroll_count = 0;
-    model.scroll_overflowed = false;
+// The erase needs only the background; the foreground and blink are
+// those of the first text in that background, which is written next.
+uint8_t erase_pen(const ScreenModel& model, uint8_t blank_attr) {
+    for (int row = 0; row < screen_rows; ++row) {
+        for (const Cell& cell : model.cells[row]) {
+            if (!is_blank(cell.character) && background(cell.attr) == background(blank_attr)) {
+                return cell.attr;
+            }
+        }
+    }
+    return blank_attr;
 }
+
+void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
+    for (int row = top; row <= bottom; ++row) {
+        for (Cell& cell : shown.cells[row]) cell = {' ', shown.pen};
+    }
+}
+
+bool terminal_is_the_screen(const TerminalPicture& shown) {
+    return shown.terminal_columns == screen_columns && shown.terminal_rows == screen_rows;
+}
+
+// A whole repaint starts from a known state: no scroll region, the cursor
+// home. A terminal of exactly 80x25 is erased in the screen's most common
+// blank colour, so only the other cells need sending; a larger one is
+// erased in its own colours (nothing stays beside or below the 80x25
+// cells) and every cell of the screen is sent.
+void start_repaint(Output& out, TerminalPicture& shown, const ScreenModel& model) {
+    put(out, "\x1b[r");
+    shown.pen_known = false;
+    note_cursor(shown, 0, 0);
+    if (terminal_is_the_screen(shown)) {
+        set_pen(out, shown, erase_pen(model, common_blank_attr(model, 0, screen_rows - 1)));
+        put(out, "\x1b[2J");
+        take_blank_rows(shown, 0, screen_rows - 1);
+        shown.cells_known = true;
+    } else {
+        put(out, "\x1b[0m\x1b[2J");
+    }
+}
+
+// Blanks the page area in one go: its 23 rows deleted inside a scroll
+// region over them (the terminal fills them with the current background).
+// Only where the terminal is 80 columns wide, so nothing beside the screen
+// takes that colour.
+void clear_page_area(Output& out, TerminalPicture& shown, const ScreenModel& model) {
+    set_pen(out, shown, common_blank_attr(model, page_top, page_bottom));
+    put(out, "\x1b[2;24r\x1b[2H\x1b[23M\x1b[r");
+    note_cursor(shown, 0, 0);
+    take_blank_rows(shown, page_top, page_bottom);
+}
+
+enum class Start { repaint, changes, cleared_page };
+
+size_t compose_frame(TerminalPicture& shown, const ScreenModel& model, Start start,
+                     uint8_t* bytes, size_t capacity) {
+    Output out{bytes, capacity, 0, false};
+    switch (start) {
+        case Start::repaint:
+            start_repaint(out, shown, model);
+            break;
+        case Start::cleared_page:
+            clear_page_area(out, shown, model);
+            break;
+        case Start::changes: {
+            bool up = false;
+            if (logged_page_scroll(model, up) && hashes_agree_with_scroll(shown, model, up)) {
+                scroll_page(out, shown, model, up);
+            }
+            break;
+        }
+    }
+    for (int row = 0; row < screen_rows; ++row) update_row(out, shown, model, row);
+    shown.cells_known = true;
+    int cursor_row = model.cursor_row < screen_rows ? model.cursor_row : screen_rows - 1;
+    int cursor_column =
+        model.cursor_column < screen_columns ? model.cursor_column : screen_columns - 1;
+    move_to(out, shown, cursor_row, cursor_column);
+    if (out.overflowed) {
+        // Cannot happen with frame_buffer_size; if it did, what was cut
+        // off is painted again by a whole repaint next time.
+        forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
+    }
+    return out.length;
+}
+
+// The frame the other way, for comparison.
+uint8_t other_frame[frame_buffer_size];
 }  // namespace
 
 void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
@@ -421,29 +546,29 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
     shown.terminal_columns = columns;
 }
 
+// After most changes sending the changed cells is shortest; after a full
+// redraw clearing the page area first may be. Both are made and the
+// shorter is kept.
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, size_t capacity) {
-    Output out{bytes, capacity, 0, false};
+    size_t length;
     if (!shown.cells_known) {
-        start_repaint(out, shown);
+        length = compose_frame(shown, model, Start::repaint, bytes, capacity);
     } else {
-        bool up = false;
-        if (logged_page_scroll(model, up) && hashes_agree_with_scroll(shown, model, up)) {
-            scroll_page(out, shown, model, up);
+        TerminalPicture cleared = shown;
+        length = compose_frame(shown, model, Start::changes, bytes, capacity);
+        if (length > 0 && shown.terminal_columns == screen_columns) {
+            size_t other = compose_frame(cleared, model, Start::cleared_page, other_frame,
+                                         capacity < sizeof other_frame ? capacity : sizeof other_frame);
+            if (other < length && cleared.cells_known) {
+                for (size_t i = 0; i < other; ++i) bytes[i] = other_frame[i];
+                length = other;
+                shown = cleared;
+            }
         }
     }
-    for (int row = 0; row < screen_rows; ++row) update_row(out, shown, model, row);
-    shown.cells_known = true;
-    int cursor_row = model.cursor_row < screen_rows ? model.cursor_row : screen_rows - 1;
-    int cursor_column =
-        model.cursor_column < screen_columns ? model.cursor_column : screen_columns - 1;
-    move_to(out, shown, cursor_row, cursor_column);
-    take_scroll_log(model);
-    if (out.overflowed) {
-        // Cannot happen with frame_buffer_size; if it did, what was cut
-        // off is painted again by a whole repaint next time.
-        forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
-    }
-    return out.length;
+    model.scroll_count = 0;
+    model.scroll_overflowed = false;
+    return length;
 }
 
 size_t attribute_sequence(uint8_t attr, uint8_t* bytes) {
