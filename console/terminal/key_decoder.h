@@ -9,6 +9,18 @@
 // bytes as Ctrl+letter; printable ASCII; UTF-8 as the code page 437 byte
 // that shows the character. A sequence it does not know is consumed whole
 // and dropped.
+//
+// Choices where terminals disagree or say less than the PC keyboard:
+// - Backspace: DEL (0x7F) and BS (0x08) are both Backspace (scan 0x0E,
+//   character 0x08); BS is also Ctrl+H. Ctrl+Backspace (character 0x7F) is
+//   known only from the extended forms that say so (CSI 27;5;127~,
+//   CSI 127;5u): a terminal that sends BS for it cannot be told apart.
+// - CSI 23~ to CSI 34~ are Shift+F1 to Shift+F10 (rxvt, Linux console);
+//   xterm's F11 and F12 send CSI 23~ and 24~ and so read as Shift+F1/F2.
+// - The grey cursor and editing keys give character 0xE0, as on the
+//   enhanced keyboard; with Alt, character 0.
+// - Alt wins over Ctrl, and Ctrl over Shift, when a sequence carries more
+//   than one.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
