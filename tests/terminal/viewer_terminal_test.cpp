@@ -307,6 +307,28 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
     }
 }
 
+// Stopped from outside (Ctrl+Z is a key in raw mode), the viewer gives the
+// terminal back; continued, it takes it again and paints the screen anew.
+TEST_F(ViewerInTerminal, AStopGivesTheTerminalBackAndAContinueRepaints) {
+    std::vector<uint8_t> image = numbered_lines(60);
+    std::string viewer = fixture("NUMBERS", image);
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ViewerRun run = model_run(image, {down, escape}, "Fixture viewer banner");
+    expect_shows(term, run.frames[0], "first frame");
+    std::string raw = term.stty_settings();
+    term.signal(SIGTSTP);
+    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == term.initial_stty_settings(); }));
+    term.screen().clear();
+    term.signal(SIGCONT);
+    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }));
+    expect_shows(term, run.frames[0], "after continuing");
+    term.send(down.bytes);
+    expect_shows(term, run.frames[1], "after Down");
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
 TEST_F(ViewerInTerminal, EndsPromptlyWithoutSpinningWhenTheTerminalHangsUp) {
     std::string viewer = fixture("NUMBERS", numbered_lines(60));
     for (bool ignore_hangup : {false, true}) {
