@@ -7,9 +7,16 @@
 namespace {
 uint8_t sought_name;
 
+// The largest position column_offset can hold.
+constexpr int32_t column_limit = 0x7FFF;
+
 bool anchor_from(const uint8_t* line, const uint8_t* from, int16_t& column) {
     const uint8_t* marker = find_anchor_in_line(from, sought_name);
     if (marker == nullptr) return false;
+    // A marker further into its line than column_offset can reach is passed
+    // over, with every later one in the line: stored, its position would
+    // turn negative and the next search would start before the line.
+    if (marker - line > column_limit) return false;
     column = static_cast<int16_t>(marker - line);
     return true;
 }

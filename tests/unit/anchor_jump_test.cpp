@@ -72,7 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{"ColumnOffsetBeyondTheLine", {"top", "~#1x", "~#1y"},
                    go_to(2) << keys::right << keys::f(1), "Row=0003,Col=001"},
         AnchorCase{"TopLineBeyondTheDocument", {"top", "x", "~#1"},
-                   go_to(4) << keys::f(1), "Row=0003,Col=001"}),
+                   go_to(4) << keys::f(1), "Row=0003,Col=001"},
+        // column_offset is signed 16-bit: a marker further than 32767 bytes
+        // into its line is passed over, and the next one is reached.
+        AnchorCase{"MarkerBeyondTheLargestColumnPassedOver",
+                   {"top", std::string(40000, '.') + "~#1", "~#1next"}, {keys::f(1)},
+                   "Row=0003,Col=001"},
+        AnchorCase{"MarkerAtTheLargestColumnReached",
+                   {"top", std::string(32767, '.') + "~#1", "~#1next"}, {keys::f(1)},
+                   "Row=0002,Col=768"}),
     CaseName());
 
 TEST(AnchorJump, MarkerLineStartsAtTheLeftEdge) {
