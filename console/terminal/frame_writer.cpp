@@ -1,6 +1,6 @@
 #include "console/terminal/frame_writer.h"
 
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 constexpr int page_top = 1;

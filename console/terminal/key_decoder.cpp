@@ -1,6 +1,6 @@
 #include "console/terminal/key_decoder.h"
 
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 constexpr uint8_t esc = 0x1B;

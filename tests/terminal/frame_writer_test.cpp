@@ -15,7 +15,7 @@
 #include "console/console.h"
 #include "console/posix/posix_dos_services.h"
 #include "console/screen_model.h"
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 #include "console/terminal/key_decoder.h"
 #include "document/document_image.h"
 #include "support/scripted_console.h"

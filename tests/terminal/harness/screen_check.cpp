@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace pagina_test {
 
