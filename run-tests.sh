@@ -19,12 +19,12 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 echo "== build"
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DPAGINA_TESTS=ON -DPAGINA_DOS=ON -DPAGINA_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DPAGINA_SANITIZE=ON -DPAGINA_DOS=OFF >/dev/null
+cmake -S . -B build-asan -DPAGINA_SANITIZE=ON -DPAGINA_TESTS=ON -DPAGINA_DOS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE dosbox)
