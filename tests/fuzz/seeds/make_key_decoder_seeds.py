@@ -20,6 +20,7 @@ seeds = {
     "modify_other_keys": E + b"[27;5;65~" + E + b"[27;3;97~" + E + b"[97;5u" + E + b"[13;2u",
     "utf8": "é ü ─ ☺ ♥ ß € 😀".encode("utf-8"),
     "utf8_broken": b"\xc3\x28\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff\xfe" + b"\xe2\x94",
+    "long_sequence": E + b"[" + b"1;" * 40 + b"A",
     "cut_sequences": E + b"[1;" + E + b"[" + E + b"O",
     "private_and_intermediate": E + b"[?1;2c" + E + b"[ q" + E + b"[>0;1u",
 }
