@@ -2,15 +2,23 @@
 ; with CS = DS = ES = SS and SP near the top of the segment. The C++ code is
 ; real-mode code with 32-bit operands: it addresses its stack through ESP,
 ; so the upper half of ESP must be zero, and it calls and returns with
-; 32-bit return addresses.
+; 32-bit return addresses. Its zero-initialised data lies in the program
+; segment prefix, over the file control blocks and the command tail, and is
+; cleared here.
 bits 16
 section .text.entry progbits alloc exec nowrite align=1
 
 extern pagina_main
+extern bss_start
+extern bss_length
 global _start
 
 _start:
         cld
+        mov di, bss_start
+        mov cx, bss_length
+        xor ax, ax
+        rep stosb
         movzx esp, sp
         call dword pagina_main
         int 20h

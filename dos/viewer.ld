@@ -1,8 +1,12 @@
 /* The DOS viewer stub: a flat image loaded at 0100h of its segment. Code
-   comes first, entry at 0100h, then the constants and the data (the
-   zero-initialised data stored as zeros in the file), and last the 80-byte
-   banner that the image builder fills. The document image lies at the
-   larger of the stub's end and the base the shipped images use. */
+   comes first, entry at 0100h, then the constants and the data, and last
+   the 80-byte banner that the image builder fills. The document image lies
+   at the larger of the stub's end and the base the shipped images use.
+
+   The zero-initialised data takes no room in the file: it lies in the
+   program segment prefix, over the two file control blocks and the
+   command tail (005Ch to 00FFh), which the viewer never reads and no DOS
+   service it calls writes. The startup code clears it. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -15,14 +19,19 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata . : SUBALIGN(1) { *(.rodata .rodata.*) }
-    .data . : SUBALIGN(1) {
-        *(.data .data.*)
-        *(.bss .bss.*)
-        *(COMMON)
-    }
+    .data . : SUBALIGN(1) { *(.data .data.*) }
     .banner . : SUBALIGN(1) { KEEP(*(.banner)) }
     stub_end = .;
     image_location = MAX(stub_end, 0x0CEF);
+
+    .bss 0x005C (NOLOAD) : SUBALIGN(1) {
+        bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        bss_end = .;
+    }
+    bss_length = bss_end - bss_start;
+    ASSERT(bss_end <= 0x0100, "the zero-initialised data outgrows the program segment prefix")
 
     /* Nothing runs before pagina_main: the core's static data is plain
        data, and a constructor would be a fault. */
