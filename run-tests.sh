@@ -28,3 +28,6 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DPAGINA_SANITIZE=ON -DPAGINA_TESTS=ON -DPAGINA_DOS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE dosbox)
+
+echo "== fuzzing: each target 20 s under libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer"
+tests/fuzz/run-bounded.sh 20

@@ -94,8 +94,8 @@ std::vector<uint8_t> image_in_terminal_viewer(const std::vector<uint8_t>& progra
     std::vector<size_t> slots = find_slots(program);
     if (slots.size() != 1) return {};
     const uint8_t* image = program.data() + slots[0] + slot_image_position;
-    size_t length = image[0] | image[1] << 8;
-    size_t entries = image[2] | image[3] << 8;
+    size_t length = static_cast<size_t>(image[0] | image[1] << 8);
+    size_t entries = static_cast<size_t>(image[2] | image[3] << 8);
     size_t size = std::min<size_t>(6 + length + 2 * entries, slot_image_capacity);
     return std::vector<uint8_t>(image, image + size);
 }

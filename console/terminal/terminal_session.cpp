@@ -103,7 +103,7 @@ constexpr int ending_signals[] = {
 };
 
 void install_signal_handlers() {
-    for (int s : ending_signals) install(s, on_ending_signal, SA_RESETHAND);
+    for (int s : ending_signals) install(s, on_ending_signal, static_cast<int>(SA_RESETHAND));
     install(SIGTSTP, on_stop_signal, SA_RESTART);
     install(SIGCONT, on_continue_signal, SA_RESTART);
     install(SIGWINCH, on_resize_signal, SA_RESTART);

@@ -5,9 +5,7 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${PAGINA_FUZZ_BUILD:-$root/build-fuzz}
 fuzz_seconds=${fuzz_seconds:-10}
-# clang's -Wconversion also reports sign changes, which gcc's does not; the
-# sources are kept clean for gcc, so here those stay warnings.
-flags="-fsanitize=fuzzer-no-link -Wno-error=sign-conversion"
+flags="-fsanitize=fuzzer-no-link"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \
   -DPAGINA_FUZZ=ON -DPAGINA_SANITIZE=ON -DPAGINA_DOS=OFF \
   -DPAGINA_FUZZ_SECONDS="$fuzz_seconds" \
