@@ -13,5 +13,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -DPAGINA_TESTS=OFF -DPAGINA_DOS=OFF >/dev/null
-cmake --build build --target PAGINA1 -j"$(nproc)" >/dev/null
+cmake --build build --target pagina1 -j"$(nproc)" >/dev/null
 exec build/PAGINA1
