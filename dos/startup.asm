@@ -1,8 +1,8 @@
 ; Start of the DOS viewer, a COM image: DOS has loaded the file at 0100h
 ; with CS = DS = ES = SS and SP near the top of the segment. The C++ code is
 ; real-mode code with 32-bit operands: it addresses its stack through ESP,
-; so the upper half of ESP must be zero, and it calls and returns with
-; 32-bit return addresses. Its zero-initialised data lies in the program
+; so the upper half of ESP must be zero. Its calls and returns are 16-bit
+; ones, but for the routines that take arguments on the stack. Its zero-initialised data lies in the program
 ; segment prefix, over the file control blocks and the command tail, and is
 ; cleared here.
 bits 16
@@ -20,7 +20,7 @@ _start:
         xor ax, ax
         rep stosb
         movzx esp, sp
-        call dword pagina_main
+        call pagina_main
         int 20h
 
 section .note.GNU-stack noalloc noexec nowrite progbits
