@@ -1,5 +1,7 @@
 #include "commands/field_editor.h"
 
+#include "display/display.h"
+
 uint8_t insert_mode = 0;
 
 namespace {
@@ -32,6 +34,7 @@ bool is_typed_character(uint8_t character) {
 
 void write_status_prompt(const char* prompt) {
     for (const char* p = prompt; *p != 0; ++p) teletype(static_cast<uint8_t>(*p));
+    while (get_cursor().column < last_column) teletype(space);
 }
 
 void paint_field(const PromptField& field) {

@@ -25,7 +25,10 @@ void clear_field(PromptField& field);
 void open_cell(PromptField& field, CursorPos first, uint8_t index);
 void delete_cell(PromptField& field, CursorPos first, uint8_t index);
 
-// Writes a status row prompt with teletype, up to its zero byte.
+// Writes a status row prompt with teletype, up to its zero byte, then
+// spaces up to column 78, so that the prompt covers columns 0 to 78 and
+// leaves the cursor on column 79. A prompt starts with a CR, which takes the
+// cursor from column 79, where the status line leaves it, to column 0.
 void write_status_prompt(const char* prompt);
 
 // Empties the three prompt fields and puts the editor and the search back

@@ -8,9 +8,9 @@
 namespace {
 uint8_t find_cells[63 + 1];
 
-constexpr char FindPrompt[] =
-    "\rEnter string:                                                                  ";
-static_assert(sizeof FindPrompt == 81 && FindPrompt[79] == ' ');
+// A CR, then "Enter string:"; the spaces after it to column 78 are written
+// by write_status_prompt.
+constexpr char FindPrompt[] = "\rEnter string:";
 
 uint8_t fold(uint8_t byte) {
     return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 0x20) : byte;

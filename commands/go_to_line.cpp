@@ -7,10 +7,9 @@
 namespace {
 uint8_t line_cells[4 + 1];
 
-// A CR, then "Enter line number:" and spaces to column 78, then a zero byte.
-constexpr char LinePrompt[] =
-    "\rEnter line number:                                                             ";
-static_assert(sizeof LinePrompt == 81 && LinePrompt[79] == ' ');
+// A CR, then "Enter line number:"; the spaces after it to column 78 are
+// written by write_status_prompt.
+constexpr char LinePrompt[] = "\rEnter line number:";
 
 bool is_digit(uint8_t byte) {
     return byte >= '0' && byte <= '9';
