@@ -45,11 +45,11 @@ const uint8_t* find_anchor_in_line(const uint8_t* from, uint8_t anchor_name) {
 
 Reentry jump_to_anchor(uint8_t anchor_name) {
     sought_name = anchor_name;
-    int16_t line;
-    int16_t column;
-    if (search_cyclic(view.top_line, int32_t{view.column_offset} + 1, anchor_from, line, column)) {
-        view.top_line = line;
-        view.column_offset = column;
+    LineMatch match =
+        search_cyclic(view.top_line, static_cast<uint16_t>(view.column_offset + 1), anchor_from);
+    if (match.line >= 0) {
+        view.top_line = match.line;
+        view.column_offset = match.column;
     }
     return Reentry::redraw_all;
 }

@@ -21,11 +21,10 @@ bool match_from(const uint8_t*, const uint8_t* from, int16_t& column) {
     return match_in_line(from);
 }
 
-Reentry search(int16_t start_line, int32_t first_byte) {
-    int16_t line;
-    int16_t column;
-    if (search_cyclic(start_line, first_byte, match_from, line, column)) {
-        view.top_line = line;
+Reentry search(int16_t start_line, uint16_t first_byte) {
+    LineMatch match = search_cyclic(start_line, first_byte, match_from);
+    if (match.line >= 0) {
+        view.top_line = match.line;
         view.column_offset = 0;
     }
     return Reentry::redraw_all;
@@ -60,7 +59,7 @@ Reentry find_text(uint8_t) {
     while (length < find_field.capacity && find_field.buffer[length] != 0) ++length;
     search_length = length;
     for (uint16_t i = 0; i < length; ++i) find_field.buffer[i] = fold(find_field.buffer[i]);
-    return search(view.top_line, int32_t{view.column_offset} + 1);
+    return search(view.top_line, static_cast<uint16_t>(view.column_offset + 1));
 }
 
 Reentry find_next(uint8_t) {

@@ -4,36 +4,40 @@
 #include "document/markup.h"
 
 namespace {
-bool try_line(uint16_t line, int32_t first_byte, LineMatcher matcher, int16_t& column) {
+constexpr LineMatch no_match = {-1, 0};
+
+// The match in the line from the first byte, or no_match.
+LineMatch try_line(uint16_t line, uint16_t first_byte, LineMatcher matcher) {
     const uint8_t* start = line_start(line);
     // A first byte at or beyond the end of the content yields nothing.
-    for (int32_t i = 0; i < first_byte; ++i) {
-        if (start[i] == carriage_return) return false;
+    for (uint16_t i = 0; i < first_byte; ++i) {
+        if (start[i] == carriage_return) return no_match;
     }
-    return matcher(start, start + first_byte, column);
+    LineMatch match = {static_cast<int16_t>(line), 0};
+    if (!matcher(start, start + first_byte, match.column)) return no_match;
+    return match;
 }
 }  // namespace
 
-bool search_cyclic(int16_t start_line, int32_t first_byte, LineMatcher matcher,
-                   int16_t& line, int16_t& column) {
-    const int32_t last_line = entry_count() - 2;
-    if (start_line >= 0 && start_line <= last_line &&
-        try_line(static_cast<uint16_t>(start_line), first_byte, matcher, column)) {
-        line = start_line;
-        return true;
-    }
-    for (int32_t l = start_line + 1; l <= last_line; ++l) {
-        if (try_line(static_cast<uint16_t>(l), 0, matcher, column)) {
-            line = static_cast<int16_t>(l);
-            return true;
+LineMatch search_cyclic(int16_t start_line, uint16_t first_byte, LineMatcher matcher) {
+    // A document of at most 65535 bytes of CR LF lines has fewer than 32768
+    // lines, so every line number here fits in 16 bits.
+    const uint16_t last_line = static_cast<uint16_t>(entry_count() - 2);
+    uint16_t line = static_cast<uint16_t>(start_line);
+    uint16_t from = first_byte;
+    // The start line from its byte, the lines below it, then line 0 to the
+    // start line again from its first byte: last_line + 2 tries. A start
+    // past the last line begins at line 0, and its one try too many is
+    // line 0 again, which gives what it gave the first time.
+    for (uint16_t tries = static_cast<uint16_t>(last_line + 2); tries != 0; --tries) {
+        if (line > last_line) {
+            line = 0;
+            from = 0;
         }
+        LineMatch match = try_line(line, from, matcher);
+        if (match.line >= 0) return match;
+        ++line;
+        from = 0;
     }
-    const int32_t wrap_end = start_line < last_line ? start_line : last_line;
-    for (int32_t l = 0; l <= wrap_end; ++l) {
-        if (try_line(static_cast<uint16_t>(l), 0, matcher, column)) {
-            line = static_cast<int16_t>(l);
-            return true;
-        }
-    }
-    return false;
+    return no_match;
 }

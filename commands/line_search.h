@@ -9,7 +9,13 @@
 // It reads up to the line's CR and never beyond it.
 using LineMatcher = bool (*)(const uint8_t* line, const uint8_t* from, int16_t& column);
 
-// Tries the lines in the cyclic order from line start_line, byte first_byte.
-// On success sets line and column of the first match.
-bool search_cyclic(int16_t start_line, int32_t first_byte, LineMatcher matcher,
-                   int16_t& line, int16_t& column);
+// The line and column of a match; line is -1 when there is none.
+struct LineMatch {
+    int16_t line;
+    int16_t column;
+};
+
+// Tries the lines in the cyclic order from line start_line, byte first_byte,
+// and gives the first match. A position fits in 16 bits unsigned: a line
+// holds fewer than 65536 bytes, and first_byte can be column_offset + 1.
+LineMatch search_cyclic(int16_t start_line, uint16_t first_byte, LineMatcher matcher);
