@@ -14,15 +14,42 @@ constexpr uint8_t scan_end = 0x4F;
 constexpr uint8_t key_backspace = 0x08;
 constexpr uint8_t space = 0x20;
 
-void place(CursorPos first, uint8_t index) {
-    set_cursor(first.row, static_cast<uint8_t>(first.column + index));
+// The field being edited: its cells, how many there are, where the first
+// is on the screen, and the index of the cell the cursor is on.
+uint8_t* cells;
+uint8_t capacity;
+CursorPos first;
+uint8_t index;
+
+void place(uint8_t cell) {
+    set_cursor(first.row, static_cast<uint8_t>(first.column + cell));
 }
 
-// Repaints the whole field and puts the cursor back on the index's cell.
-void repaint(const PromptField& field, CursorPos first, uint8_t index) {
-    place(first, 0);
-    paint_field(field);
-    place(first, index);
+// Shows the whole field and puts the cursor back on the index's cell.
+void repaint() {
+    place(0);
+    write_cells(space, field_attr, capacity);
+    for (uint8_t i = 0; i < capacity; ++i) {
+        place(i);
+        if (cells[i] == 0) break;
+        write_cells(cells[i], field_attr, 1);
+    }
+    place(index);
+}
+
+// Moves the cells from the index's on one cell right; the last one drops off.
+void open_cell() {
+    for (uint8_t i = static_cast<uint8_t>(capacity - 1); i > index; --i) cells[i] = cells[i - 1];
+    repaint();
+}
+
+// Moves the cells after the index's one cell left; the last one empties.
+void delete_cell() {
+    if (index < capacity) {
+        for (uint8_t i = index; i < capacity - 1; ++i) cells[i] = cells[i + 1];
+        cells[capacity - 1] = 0;
+    }
+    repaint();
 }
 
 // A typed character: the character code, taken as a signed byte, is above
@@ -37,40 +64,19 @@ void write_status_prompt(const char* prompt) {
     while (get_cursor().column < last_column) teletype(space);
 }
 
-void paint_field(const PromptField& field) {
-    CursorPos at = get_cursor();
-    write_cells(space, field_attr, field.capacity);
-    for (uint8_t i = 0; i < field.capacity; ++i) {
-        place(at, i);
-        if (field.buffer[i] == 0) break;
-        write_cells(field.buffer[i], field_attr, 1);
-    }
-    set_cursor(at.row, at.column);
-}
-
 void clear_field(PromptField& field) {
     for (uint8_t i = 0; i < field.capacity; ++i) field.buffer[i] = 0;
 }
 
-void open_cell(PromptField& field, CursorPos first, uint8_t index) {
-    for (int i = field.capacity - 1; i > index; --i) field.buffer[i] = field.buffer[i - 1];
-    repaint(field, first, index);
-}
-
-void delete_cell(PromptField& field, CursorPos first, uint8_t index) {
-    if (index < field.capacity) {
-        for (int i = index; i < field.capacity - 1; ++i) field.buffer[i] = field.buffer[i + 1];
-        field.buffer[field.capacity - 1] = 0;
-    }
-    repaint(field, first, index);
-}
-
+// The cursor is on the index's cell at every key wait.
 Key edit_field(PromptField& field) {
-    CursorPos first = get_cursor();
-    paint_field(field);
-    uint8_t index = 0;
-    uint8_t* cells = field.buffer;
+    cells = field.buffer;
+    capacity = field.capacity;
+    first = get_cursor();
+    index = 0;
+    repaint();
     for (;;) {
+        place(index);
         Key key = read_key();
         if (key.character == key_esc) {
             clear_field(field);
@@ -79,19 +85,19 @@ Key edit_field(PromptField& field) {
         if (key.character == key_enter) return key;
         switch (key.scan) {
             case scan_del:
-                delete_cell(field, first, index);
+                delete_cell();
                 continue;
             case scan_left:
                 if (index == 0) continue;
                 // Moving left over a trailing space takes it off the text.
                 if (cells[index] == 0 && cells[index - 1] == space) cells[index - 1] = 0;
-                place(first, --index);
+                --index;
                 continue;
             case scan_right:
-                if (index == field.capacity) continue;
+                if (index == capacity) continue;
                 // Moving right past the end of the text lengthens it by a space.
                 if (cells[index] == 0) cells[index] = space;
-                place(first, ++index);
+                ++index;
                 continue;
             case scan_ins:
                 insert_mode ^= 1;
@@ -99,21 +105,21 @@ Key edit_field(PromptField& field) {
             case scan_home:
             case scan_end:
                 clear_field(field);
-                repaint(field, first, index);
+                repaint();
                 continue;
             default:
                 break;
         }
         if (key.character == key_backspace) {
             if (index == 0) continue;
-            place(first, --index);
-            delete_cell(field, first, index);
+            --index;
+            delete_cell();
         } else if (is_typed_character(key.character)) {
-            if (index == field.capacity) continue;
-            if (insert_mode == 1) open_cell(field, first, index);
+            if (index == capacity) continue;
+            if (insert_mode == 1) open_cell();
             cells[index] = key.character;
             write_cells(key.character, field_attr, 1);
-            place(first, ++index);
+            ++index;
         }
     }
 }

@@ -19,11 +19,7 @@ extern uint8_t insert_mode;
 
 // Edits the field at the cursor until Enter or Esc, and gives that key.
 Key edit_field(PromptField& field);
-// Shows the field from the cursor and puts the cursor back.
-void paint_field(const PromptField& field);
 void clear_field(PromptField& field);
-void open_cell(PromptField& field, CursorPos first, uint8_t index);
-void delete_cell(PromptField& field, CursorPos first, uint8_t index);
 
 // Writes a status row prompt with teletype, up to its zero byte, then
 // spaces up to column 78, so that the prompt covers columns 0 to 78 and
