@@ -20,9 +20,10 @@ uint8_t status_line[80] = {
     'o', 'w', '=', '0', '0', '0', '0', ',', 'C', 'o', 'l', '=', '0', '0', '0', ' ',
 };
 
-void put_digits(int slot, int digits, uint16_t value) {
-    for (int i = digits - 1; i >= 0; --i) {
-        status_line[slot + i] = static_cast<uint8_t>('0' + value % 10);
+// Writes value's last digits decimal digits, the last at the cell before end.
+void put_digits(int end, int digits, uint16_t value) {
+    for (uint8_t* cell = status_line + end; digits != 0; --digits) {
+        *--cell = static_cast<uint8_t>('0' + value % 10);
         value = static_cast<uint16_t>(value / 10);
     }
 }
@@ -96,8 +97,8 @@ void draw_frame() {
 }
 
 void draw_status() {
-    put_digits(row_slot, row_digits, static_cast<uint16_t>(view.top_line + 1));
-    put_digits(col_slot, col_digits, static_cast<uint16_t>(view.column_offset + 1));
+    put_digits(row_slot + row_digits, row_digits, static_cast<uint16_t>(view.top_line + 1));
+    put_digits(col_slot + col_digits, col_digits, static_cast<uint16_t>(view.column_offset + 1));
     draw_row_cells(status_row, status_line, status_attr);
 }
 
