@@ -3,9 +3,9 @@
 // register the BIOS reads is a 16-bit half, loaded whole by the caller.
 #include "console/console.h"
 
-// Each service stays one routine that the core calls: copied into every
-// caller by the whole-program optimiser, the register set-up costs more
-// bytes than the calls.
+// Each service but the two scrolls stays one routine that the core calls:
+// copied into every caller by the whole-program optimiser, the register
+// set-up costs more bytes than the calls.
 #define PAGINA_SERVICE __attribute__((noinline))
 
 namespace {
@@ -15,16 +15,23 @@ uint16_t corner(uint8_t row, uint8_t column) {
     return static_cast<uint16_t>(row << 8 | column);
 }
 
-// INT 10h function 06h or 07h: AL lines, BH the fill attribute. Some
-// BIOSes lose BP in these two functions, so it is not trusted to survive.
-void scroll_window(uint8_t function, uint16_t top_left, uint16_t bottom_right, uint8_t count,
-                   uint8_t attr) {
-    uint16_t ax = static_cast<uint16_t>(function << 8 | count);
+// INT 10h function 06h or 07h: AH the function, AL lines, BH the fill
+// attribute, CX the top left corner (the high half of corners) and DX the
+// bottom right one. Some BIOSes lose BP in these two functions, so it is not
+// trusted to survive. One routine for both, called with its three arguments
+// in registers: the two services that pass it on have six arguments, half of
+// them on the stack, and are copied into their callers instead.
+PAGINA_SERVICE void scroll_window(uint16_t function_count, uint8_t attr, uint32_t corners) {
+    uint16_t ax = function_count;
     uint16_t bx = static_cast<uint16_t>(attr << 8);
     asm volatile("int $0x10"
                  : "+a"(ax), "+b"(bx)
-                 : "c"(top_left), "d"(bottom_right)
+                 : "c"(static_cast<uint16_t>(corners >> 16)), "d"(static_cast<uint16_t>(corners))
                  : "ebp", "cc", "memory");
+}
+
+uint32_t corners(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
+    return static_cast<uint32_t>(corner(top, left)) << 16 | corner(bottom, right);
 }
 }  // namespace
 
@@ -41,14 +48,14 @@ PAGINA_SERVICE CursorPos get_cursor() {
     return {static_cast<uint8_t>(dx >> 8), static_cast<uint8_t>(dx)};
 }
 
-PAGINA_SERVICE void scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+void scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
                       uint8_t attr) {
-    scroll_window(0x06, corner(top, left), corner(bottom, right), count, attr);
+    scroll_window(static_cast<uint16_t>(0x0600 | count), attr, corners(top, left, bottom, right));
 }
 
-PAGINA_SERVICE void scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
-                        uint8_t count, uint8_t attr) {
-    scroll_window(0x07, corner(top, left), corner(bottom, right), count, attr);
+void scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+                        uint8_t attr) {
+    scroll_window(static_cast<uint16_t>(0x0700 | count), attr, corners(top, left, bottom, right));
 }
 
 PAGINA_SERVICE void write_cells(uint8_t character, uint8_t attr, uint16_t count) {
