@@ -35,9 +35,14 @@ uint32_t corners(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
 }
 }  // namespace
 
+// The row arrives in AL and the column in DL, where the BIOS wants them
+// but for the row, which moves to DH: two byte moves where the 16-bit
+// corner would be worked out with 32-bit shifts and ors.
 PAGINA_SERVICE void set_cursor(uint8_t row, uint8_t column) {
-    uint16_t ax = 0x0200;
-    asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t{0}), "d"(corner(row, column)) : "cc");
+    asm volatile("movb %%al, %%dh\n\tmovb $0x02, %%ah\n\tint $0x10"
+                 : "+a"(row), "+d"(column)
+                 : "b"(uint16_t{0})
+                 : "cc");
 }
 
 PAGINA_SERVICE CursorPos get_cursor() {
