@@ -12,6 +12,7 @@
 #include "dos_scenarios.h"
 #include "model_run.h"
 #include "run_comparison.h"
+#include "tools/image_builder.h"
 
 namespace {
 class ShippedViewerTest : public testing::TestWithParam<std::string> {
@@ -45,6 +46,20 @@ TEST_P(ShippedViewerTest, ImageLiesWhereTheStubFormatPutsIt) {
                            com.begin()));
     // The room the stack keeps above the table.
     EXPECT_LE(location + image.size(), 0x10000u - stack_room);
+}
+
+// When the viewer's code and data fit below the shipped base, the DOS image
+// is byte for byte the one the terminal viewers carry.
+TEST_P(ShippedViewerTest, ImageIsTheTerminalImageWhenTheStubFits) {
+    if (dos_load_location + dos_stub().size() > image_base_location) {
+        GTEST_SKIP() << "the stub ends past the shipped base; the DOS image moves";
+    }
+    const std::vector<uint8_t> source =
+        read_file_bytes(std::string(PAGINA_SHIPPED_SOURCES) + "/" + GetParam() + ".TXT");
+    const BuildResult terminal = build_image(source, BuildOptions{});
+    ASSERT_TRUE(terminal.ok);
+    EXPECT_EQ(image_location_for(dos_stub().size()), image_base_location);
+    EXPECT_TRUE(image_in_dos_viewer(program()) == terminal.image);
 }
 #endif
 
