@@ -45,7 +45,10 @@ std::vector<Diagnostic> Diagnostics::sorted() const {
 std::string format_diagnostic(const std::string& file, const Diagnostic& diagnostic) {
     std::string out = file;
     if (diagnostic.line > 0) {
-        out += ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+        out += ':';
+        out += std::to_string(diagnostic.line);
+        out += ':';
+        out += std::to_string(diagnostic.column);
     }
     out += diagnostic.severity == Diagnostic::Severity::error ? ": error: " : ": warning: ";
     out += diagnostic.text;

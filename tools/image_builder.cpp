@@ -81,11 +81,12 @@ void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, Documen
                             "line is " + std::to_string(cells) +
                                 " cells wide; the viewer shows 80, the rest only when scrolled sideways");
     }
-    if (line.bytes.size() > stats.longest_line) {
+    // The first line counts even when it is empty, so a figure always names a line.
+    if (stats.longest_line_number == 0 || line.bytes.size() > stats.longest_line) {
         stats.longest_line = static_cast<uint32_t>(line.bytes.size());
         stats.longest_line_number = line.number;
     }
-    if (cells > stats.widest_line) {
+    if (stats.widest_line_number == 0 || cells > stats.widest_line) {
         stats.widest_line = cells;
         stats.widest_line_number = line.number;
     }

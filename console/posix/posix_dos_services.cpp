@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,9 +106,11 @@ int16_t open_printer(int number) {
 }
 
 // O_NONBLOCK keeps a FIFO with no reader from hanging the open (create then
-// fails and open, as a reader itself, succeeds); the descriptor is put back
-// to blocking before anything is written.
-int16_t open_file(const char* name, int flags) {
+// fails and open, as a reader itself, succeeds). The descriptor is put back
+// to blocking before anything is written, except a FIFO opened that way:
+// with nobody else reading it, a text larger than the pipe would block the
+// write for ever, so the write stops where the pipe is full.
+int16_t open_file(const char* name, int flags, bool fifo_stays_nonblocking) {
     if (name[0] == 0) return no_handle;
     int fd;
     do {
@@ -117,7 +120,9 @@ int16_t open_file(const char* name, int flags) {
         if (fd >= 0) ::close(fd);
         return no_handle;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat status;
+    bool fifo = fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+    if (!(fifo && fifo_stays_nonblocking)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return static_cast<int16_t>(fd);
 }
 
@@ -153,14 +158,14 @@ int16_t dos_create(const char* name) {
     ignore_broken_pipes();
     int number = printer_number(name);
     if (number != 0) return open_printer(number);
-    return open_file(name, O_WRONLY | O_CREAT | O_TRUNC);
+    return open_file(name, O_WRONLY | O_CREAT | O_TRUNC, false);
 }
 
 int16_t dos_open(const char* name) {
     ignore_broken_pipes();
     int number = printer_number(name);
     if (number != 0) return open_printer(number);
-    return open_file(name, O_RDWR);
+    return open_file(name, O_RDWR, true);
 }
 
 void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {

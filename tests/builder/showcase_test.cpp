@@ -83,7 +83,7 @@ TEST(Showcase, FunctionKeysLeadToTheSectionsInOrder) {
     for (int n = 1; n <= 10; ++n) {
         const std::string title = section_titles[n - 1];
         const Snapshot& shot = run.frames[static_cast<size_t>(n)];
-        std::string key = "F" + std::to_string(n);
+        std::string key = std::string("F").append(std::to_string(n));
         // The heading bar spans columns 2 to 77: the key in black on grey,
         // the title in white on cyan.
         std::string bar = "   " + key + std::string(4 - key.size(), ' ') + "  " + title;

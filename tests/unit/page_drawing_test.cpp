@@ -159,7 +159,7 @@ TEST(RunningAttribute, CodesOfLinesNotDrawnNeverTakeEffect) {
     // Line 25 carries a code but is below the first page; End draws lines
     // 8..30 in 0x07 up to that code, and the code applies from there on.
     std::vector<std::string> lines;
-    for (int i = 1; i <= 30; ++i) lines.push_back("L" + std::to_string(i));
+    for (int i = 1; i <= 30; ++i) lines.push_back(std::string("L").append(std::to_string(i)));
     lines[2] = "L3~4E";  // on the first page, but End starts below it
     lines[24] = "L25~3A";
     ViewerRun run = run_viewer_with(make_image_lines(lines), Script{} << keys::end);
