@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
 packages=(cmake g++ make libgtest-dev tmux libvterm-dev dosbox libunicorn-dev nasm
           clang-14 libclang-rt-14-dev less python3)
@@ -22,12 +24,16 @@ echo "== build"
 cmake -S . -B build -DPAGINA_TESTS=ON -DPAGINA_DOS=ON -DPAGINA_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 echo "== tests"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs") | tee -a "$log"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DPAGINA_SANITIZE=ON -DPAGINA_TESTS=ON -DPAGINA_DOS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE dosbox)
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE dosbox) | tee -a "$log"
 
 echo "== fuzzing: each target 20 s under libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer"
-tests/fuzz/run-bounded.sh 20
+tests/fuzz/run-bounded.sh 20 | tee -a "$log"
+
+# One line for all three runs: their "N tests failed out of M", summed.
+awk '/tests failed out of/ { failed += $(NF-5); total += $NF }
+     END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$log"
