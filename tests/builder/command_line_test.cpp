@@ -16,13 +16,13 @@ protected:
     void SetUp() override {
         write_bytes(stub(), fake_terminal_stub());
         write_bytes(dos_stub(), fake_dos_stub(600));
-        write_text(source(), "Hello\n~0Eworld~07\n");
+        write_whole_file(source(), "Hello\n~0Eworld~07\n");
     }
     std::string stub() const { return scratch.file("stub"); }
     std::string dos_stub() const { return scratch.file("dos.bin"); }
     std::string source() const { return scratch.file("doc.txt"); }
 
-    ScratchFolder scratch;
+    TempDir scratch;
 };
 
 mode_t mode_of(const std::string& path) {
@@ -103,7 +103,7 @@ std::vector<FailingRun> failing_runs() {
     };
 }
 
-std::string in_scratch(const std::string& text, const ScratchFolder& scratch) {
+std::string in_scratch(const std::string& text, const TempDir& scratch) {
     std::string out = text;
     for (size_t at = out.find('@'); at != std::string::npos; at = out.find('@', at + scratch.path().size())) {
         out.replace(at, 1, scratch.path());
@@ -112,9 +112,9 @@ std::string in_scratch(const std::string& text, const ScratchFolder& scratch) {
 }
 
 TEST_F(CommandLine, ErrorsExitWithOneAndWriteNothing) {
-    write_text(scratch.file("bad.txt"), "ok\nx\ry\n");
-    write_text(scratch.file("warn.txt"), "a ~1\n");
-    write_text(scratch.file("euro.txt"), "Price 5 €\n");
+    write_whole_file(scratch.file("bad.txt"), "ok\nx\ry\n");
+    write_whole_file(scratch.file("warn.txt"), "a ~1\n");
+    write_whole_file(scratch.file("euro.txt"), "Price 5 €\n");
     std::vector<std::string> inputs = scratch.names();
     for (const FailingRun& f : failing_runs()) {
         std::vector<std::string> arguments;
@@ -127,8 +127,8 @@ TEST_F(CommandLine, ErrorsExitWithOneAndWriteNothing) {
 }
 
 TEST_F(CommandLine, FailedBuildLeavesAnExistingOutputAsItWas) {
-    write_text(scratch.file("out"), "the previous viewer");
-    write_text(scratch.file("bad.txt"), "\r");
+    write_whole_file(scratch.file("out"), "the previous viewer");
+    write_whole_file(scratch.file("bad.txt"), "\r");
     CommandResult run = run_builder({scratch.file("bad.txt"), "-o", scratch.file("out"), "--stub", stub()});
     EXPECT_EQ(run.exit_status, 1);
     std::vector<uint8_t> kept = read_bytes(scratch.file("out"));
@@ -147,7 +147,7 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenLeavesNoTemporaryFile) {
     EXPECT_EQ(missing_folder.exit_status, 1);
     std::vector<std::string> expected{"doc.txt", "dos.bin", "folder", "stub"};
     EXPECT_EQ(scratch.names(), expected);
-    EXPECT_TRUE(ScratchFolder().names().empty());
+    EXPECT_TRUE(TempDir().names().empty());
 }
 
 TEST_F(CommandLine, WhenOneOutputCannotBeWrittenNoneIs) {
@@ -159,14 +159,14 @@ TEST_F(CommandLine, WhenOneOutputCannotBeWrittenNoneIs) {
 }
 
 TEST_F(CommandLine, ReplacesAnExistingOutputWhole) {
-    write_text(scratch.file("doc.img"), std::string(100000, 'o'));
+    write_whole_file(scratch.file("doc.img"), std::string(100000, 'o'));
     CommandResult run = run_builder({source(), "--image", scratch.file("doc.img")});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(read_bytes(scratch.file("doc.img")), build_text("Hello\n~0Eworld~07\n").image);
 }
 
 TEST_F(CommandLine, WarningsArePrintedAndTheBuildGoesOn) {
-    write_text(scratch.file("warn.txt"), "x\n~#\n");
+    write_whole_file(scratch.file("warn.txt"), "x\n~#\n");
     CommandResult run = run_builder({scratch.file("warn.txt"), "--image", scratch.file("w.img")});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, scratch.file("warn.txt") +
@@ -175,7 +175,7 @@ TEST_F(CommandLine, WarningsArePrintedAndTheBuildGoesOn) {
 }
 
 TEST_F(CommandLine, CheckWritesNothingAndStatsTellTheFigures) {
-    write_text(scratch.file("s.txt"), "~#1Title\n~1Fab~07 ~1Fcd~07\n\n~#2" + std::string(90, 'w') + "\n");
+    write_whole_file(scratch.file("s.txt"), "~#1Title\n~1Fab~07 ~1Fcd~07\n\n~#2" + std::string(90, 'w') + "\n");
     CommandResult run = run_builder({scratch.file("s.txt"), "--check", "--stats"});
     EXPECT_EQ(run.exit_status, 0);
     // Text: 10 + 19 + 2 + 95 bytes in 4 lines; image 6 + 126 + 2 x 5 bytes;
@@ -195,7 +195,7 @@ TEST_F(CommandLine, CheckWritesNothingAndStatsTellTheFigures) {
 }
 
 TEST_F(CommandLine, SourceFromStandardInputAndBannerFromAFile) {
-    write_text(scratch.file("banner"), "╔ Café ╗\n");
+    write_whole_file(scratch.file("banner"), "╔ Café ╗\n");
     CommandResult run = run_command({"/bin/sh", "-c",
                                      std::string("printf 'a\\tb\\n' | '") + PAGINA_BUILD_EXECUTABLE +
                                          "' - --utf8 --banner-file '" + scratch.file("banner") + "' -o '" +

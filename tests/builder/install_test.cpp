@@ -16,7 +16,7 @@ namespace {
 class InstalledBuilder : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch = new ScratchFolder;
+        scratch = new TempDir;
         CommandResult install =
             run_command({PAGINA_CMAKE_COMMAND, "--install", PAGINA_BINARY_DIR, "--prefix", scratch->file("prefix")});
         install_status = install.exit_status;
@@ -32,11 +32,11 @@ protected:
 
     static std::string installed(const std::string& path) { return scratch->file("moved/" + path); }
 
-    static ScratchFolder* scratch;
+    static TempDir* scratch;
     static int install_status;
     static std::string install_log;
 };
-ScratchFolder* InstalledBuilder::scratch = nullptr;
+TempDir* InstalledBuilder::scratch = nullptr;
 int InstalledBuilder::install_status = -1;
 std::string InstalledBuilder::install_log;
 
@@ -57,7 +57,7 @@ TEST_F(InstalledBuilder, PutsTheBuilderStubsAndManualInTheUsualPlaces) {
 }
 
 TEST_F(InstalledBuilder, MakesAViewerThatStartsInATerminal) {
-    write_text(scratch->file("doc.txt"), "First line of the installed test\n~1Esecond~07 line\n");
+    write_whole_file(scratch->file("doc.txt"), "First line of the installed test\n~1Esecond~07 line\n");
     std::string viewer = scratch->file("viewer");
     CommandResult build = run_command({installed("bin/pagina-build"), scratch->file("doc.txt"), "-o", viewer,
                                        "--image", scratch->file("doc.img"), "--banner", "Installed banner"});
@@ -84,7 +84,7 @@ TEST_F(InstalledBuilder, UsesTheStubInItsOwnPrefix) {
     std::string kept = scratch->file("real-stub");
     ASSERT_EQ(std::rename(real.c_str(), kept.c_str()), 0);
     write_bytes(real, stub);
-    write_text(scratch->file("small.txt"), "x\n");
+    write_whole_file(scratch->file("small.txt"), "x\n");
     CommandResult build =
         run_command({installed("bin/pagina-build"), scratch->file("small.txt"), "-o", scratch->file("own")});
     std::rename(kept.c_str(), real.c_str());
@@ -97,8 +97,8 @@ TEST_F(InstalledBuilder, UsesTheStubInItsOwnPrefix) {
 TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
     std::string project = scratch->file("project");
     ASSERT_EQ(run_command({"/bin/mkdir", "-p", project}).exit_status, 0);
-    write_text(project + "/guide.txt", "A guide with a box: \u2554\u2550\u2557\n");
-    write_text(project + "/CMakeLists.txt",
+    write_whole_file(project + "/guide.txt", "A guide with a box: \u2554\u2550\u2557\n");
+    write_whole_file(project + "/CMakeLists.txt",
                "cmake_minimum_required(VERSION 3.20)\n"
                "project(UsesPagina NONE)\n"
                "include(\"" + installed("share/pagina/cmake/PaginaViewer.cmake") + "\")\n"
@@ -119,7 +119,7 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
 
 #ifdef PAGINA_DOS_VIEWERS
 TEST_F(InstalledBuilder, MakesADosViewerFromItsDosStub) {
-    write_text(scratch->file("dos.txt"), "DOS text\n");
+    write_whole_file(scratch->file("dos.txt"), "DOS text\n");
     CommandResult build = run_command({installed("bin/pagina-build"), scratch->file("dos.txt"), "--dos", "-o",
                                        scratch->file("DOC.COM"), "--banner", "D"});
     ASSERT_EQ(build.exit_status, 0) << build.err;

@@ -1,16 +1,11 @@
 #include "run_command.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -63,46 +58,4 @@ CommandResult run_builder(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{PAGINA_BUILD_EXECUTABLE};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_command(argv);
-}
-
-ScratchFolder::ScratchFolder() {
-    char name[] = "/tmp/pagina-builder-test.XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    path_ = name;
-}
-
-ScratchFolder::~ScratchFolder() {
-    run_command({"/bin/rm", "-rf", path_});
-}
-
-std::vector<std::string> ScratchFolder::names() const {
-    std::vector<std::string> out;
-    DIR* dir = opendir(path_.c_str());
-    if (dir == nullptr) return out;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") out.push_back(name);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    write_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool file_exists(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
 }

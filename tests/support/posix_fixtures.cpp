@@ -43,6 +43,10 @@ TempDir::~TempDir() {
     remove_tree(path_);
 }
 
+std::vector<std::string> TempDir::names() const {
+    return directory_entries(path_);
+}
+
 ScopedCwd::ScopedCwd(const std::string& directory) {
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
@@ -174,4 +178,13 @@ std::vector<std::string> directory_entries(const std::string& path) {
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::string bytes = read_whole_file(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    write_whole_file(path, std::string(bytes.begin(), bytes.end()));
 }

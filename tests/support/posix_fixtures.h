@@ -2,6 +2,7 @@
 // scratch directory, the working directory, environment settings, standard
 // output caught in a file, and a stand-in `lp` that records what it gets.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The names in the directory, sorted.
+    std::vector<std::string> names() const;
 
 private:
     std::string path_;
@@ -74,5 +77,7 @@ private:
 bool file_exists(const std::string& path);
 std::string read_whole_file(const std::string& path);
 void write_whole_file(const std::string& path, const std::string& bytes);
+std::vector<uint8_t> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Names in a directory, "." and ".." left out, sorted.
 std::vector<std::string> directory_entries(const std::string& path);
