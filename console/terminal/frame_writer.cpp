@@ -536,6 +536,17 @@ size_t compose_frame(TerminalPicture& shown, const ScreenModel& model, Start sta
 
 // The frame the other way, for comparison.
 uint8_t other_frame[frame_buffer_size];
+
+// Whether the page area was blanked since the last frame (a full redraw,
+// or print's prompt); only then can clearing it first be the shorter way.
+bool page_area_blanked(const ScreenModel& model) {
+    if (model.scroll_overflowed) return true;
+    for (uint8_t i = 0; i < model.scroll_count; ++i) {
+        const ScrollRecord& r = model.scroll_log[i];
+        if (r.top <= 1 && r.bottom >= 23 && r.count > r.bottom - r.top) return true;
+    }
+    return false;
+}
 }  // namespace
 
 void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
@@ -547,7 +558,7 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
 }
 
 // After most changes sending the changed cells is shortest; after a full
-// redraw clearing the page area first may be. Both are made and the
+// redraw clearing the page area first may be. Then both are made and the
 // shorter is kept.
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, size_t capacity) {
     size_t length;
@@ -556,7 +567,7 @@ size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, s
     } else {
         TerminalPicture cleared = shown;
         length = compose_frame(shown, model, Start::changes, bytes, capacity);
-        if (length > 0 && shown.terminal_columns == screen_columns) {
+        if (length > 0 && shown.terminal_columns == screen_columns && page_area_blanked(model)) {
             size_t other = compose_frame(cleared, model, Start::cleared_page, other_frame,
                                          capacity < sizeof other_frame ? capacity : sizeof other_frame);
             if (other < length && cleared.cells_known) {
