@@ -1,6 +1,6 @@
 #include "display/display.h"
 
-#include "console/console.h"
+#include "console/platform.h"
 #include "document/document_image.h"
 #include "document/markup.h"
 #include "viewer/view_state.h"

@@ -12,9 +12,6 @@ constexpr uint8_t status_row = 24;
 constexpr uint8_t last_column = 79;
 constexpr int16_t page_rows = 23;
 
-// The 80-byte header row, fixed when the deliverable is built.
-const uint8_t* banner();
-
 // Draws at most 80 cells of a line from the given byte onto draw_row.
 void draw_line(const uint8_t* from);
 // Draws one document line onto draw_row the way the page draws its rows:

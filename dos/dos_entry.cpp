@@ -1,7 +1,7 @@
 // The program entry of the DOS viewer and its banner. The startup code
 // calls pagina_main once the segment is set up and ends the program with
 // INT 20h when it returns.
-#include "display/display.h"
+#include "console/platform.h"
 #include "document/document_image.h"
 #include "document/image_layout.h"
 #include "viewer/main_loop.h"

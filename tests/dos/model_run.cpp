@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/posix/posix_dos_services.h"
+#include "terminal/posix_dos_services.h"
 #include "dos_program.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "fuzz_check.h"
 
 namespace {

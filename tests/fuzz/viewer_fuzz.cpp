@@ -30,7 +30,7 @@
 #include "commands/find.h"
 #include "commands/go_to_line.h"
 #include "commands/print.h"
-#include "console/console.h"
+#include "console/platform.h"
 #include "console/screen_model.h"
 #include "display/display.h"
 #include "document/document_image.h"

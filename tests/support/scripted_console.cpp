@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/platform.h"
 #include "display/display.h"
 #include "document/document_image.h"
 #include "viewer/main_loop.h"

@@ -4,7 +4,7 @@
 //
 // The whole viewer runs here through the screen model; this test's own
 // read_key sends a frame to the emulator at each key wait and checks it.
-#include "console/terminal/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/posix/posix_dos_services.h"
+#include "console/platform.h"
+#include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "console/cp437.h"
-#include "console/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "document/document_image.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"

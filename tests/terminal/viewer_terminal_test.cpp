@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/posix/posix_dos_services.h"
+#include "terminal/posix_dos_services.h"
 #include "fixture_viewer.h"
 #include "screen_check.h"
 #include "support/scripted_console.h"

@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "console/dos_services.h"
-#include "console/posix/posix_dos_services.h"
+#include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "support/posix_fixtures.h"
 #include "support/screen_checks.h"

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/posix/posix_dos_services.h"
+#include "terminal/posix_dos_services.h"
 #include "support/posix_fixtures.h"
 #include "support/screen_checks.h"
 #include "support/scripted_console.h"

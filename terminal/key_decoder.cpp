@@ -1,4 +1,4 @@
-#include "console/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include "console/cp437.h"
 

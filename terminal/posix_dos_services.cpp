@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/posix/posix_dos_services.h"
+#include "terminal/posix_dos_services.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "console/terminal/frame_writer.h"
+#include "terminal/frame_writer.h"
 
 #include "console/cp437.h"
 

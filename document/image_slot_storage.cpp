@@ -2,9 +2,8 @@
 // in the file for the builder to fill. Nothing here may let the compiler
 // treat its contents as known: it is a mutable object that the program
 // never writes, reached through a pointer the optimiser cannot see through.
-#include "console/terminal/image_slot_storage.h"
+#include "document/image_slot_storage.h"
 
-#include "display/display.h"
 #include "document/image_slot.h"
 
 #include <stddef.h>
@@ -42,8 +41,4 @@ bool image_slot_is_empty() {
         if (slot[i] != 0) return false;
     }
     return true;
-}
-
-const uint8_t* banner() {
-    return image_slot() + slot_banner_position;
 }

@@ -1,13 +1,13 @@
 // The console's key service for the terminal build. Before each wait for
 // a key the terminal is brought up to date with the screen model; then the
 // bytes the terminal sends are decoded into PC keys.
-#include "console/terminal/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 #include "console/console.h"
 #include "console/screen_model.h"
-#include "console/terminal/frame_writer.h"
-#include "console/terminal/key_decoder.h"
-#include "console/terminal/terminal_session.h"
+#include "terminal/frame_writer.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_session.h"
 
 namespace {
 // How long the rest of an escape sequence may take to arrive: a lone ESC

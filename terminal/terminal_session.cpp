@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/posix/posix_dos_services.h"
+#include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
 
 namespace {

@@ -3,9 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "console/terminal/image_slot_storage.h"
-#include "console/terminal/terminal_console.h"
-#include "console/terminal/terminal_session.h"
+#include "console/platform.h"
+#include "document/image_slot_storage.h"
+#include "terminal/terminal_console.h"
+#include "terminal/terminal_session.h"
 #include "document/document_image.h"
 #include "document/image_slot.h"
 #include "viewer/main_loop.h"
@@ -17,6 +18,10 @@ const char* program_name(const char* argv0) {
     return slash != nullptr ? slash + 1 : argv0;
 }
 }  // namespace
+
+const uint8_t* banner() {
+    return image_slot() + slot_banner_position;
+}
 
 int main(int, char** argv) {
     const char* name = program_name(argv[0]);

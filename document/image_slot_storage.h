@@ -1,5 +1,6 @@
-// The terminal viewer's image slot: the fixed, marked area of the program
-// file that the image builder fills with the banner and the document image.
+// The image slot of the terminal, web and Windows viewers: the fixed,
+// marked area of the program file that the image builder fills with the
+// banner and the document image.
 #pragma once
 #include <stdint.h>
 
