@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_harness.h"
+#include "support/terminal_harness.h"
 
 using namespace pagina_test;
 

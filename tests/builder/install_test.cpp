@@ -9,7 +9,7 @@
 
 #include "document/image_slot.h"
 #include "run_command.h"
-#include "terminal_harness.h"
+#include "support/terminal_harness.h"
 #include "tools/viewer_output.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "terminal_harness.h"
+#include "support/terminal_harness.h"
 
 namespace {
 bool key_of(const std::string& name, VTermKey& key) {

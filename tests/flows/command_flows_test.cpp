@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "fixture_viewer.h"
-#include "screen_check.h"
+#include "support/fixture_viewer.h"
+#include "support/screen_difference.h"
 #include "support/posix_fixtures.h"
 #include "support/scripted_console.h"
-#include "terminal_harness.h"
+#include "support/terminal_harness.h"
 
 using namespace pagina_test;
 

@@ -19,7 +19,7 @@
 #include "terminal/posix_dos_services.h"
 #include "fault_sandbox.h"
 #include "support/posix_fixtures.h"
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

@@ -21,8 +21,8 @@
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 #include "viewer/main_loop.h"
-#include "screen_check.h"
-#include "virtual_terminal.h"
+#include "support/screen_difference.h"
+#include "support/virtual_terminal.h"
 
 using pagina_test::VirtualTerminal;
 

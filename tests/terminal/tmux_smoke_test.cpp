@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixture_viewer.h"
+#include "support/fixture_viewer.h"
 #include "support/test_document.h"
 
 using namespace pagina_test;

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "terminal/posix_dos_services.h"
-#include "fixture_viewer.h"
-#include "screen_check.h"
+#include "support/fixture_viewer.h"
+#include "support/screen_difference.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
-#include "terminal_harness.h"
+#include "support/terminal_harness.h"
 
 using namespace pagina_test;
 

@@ -3,7 +3,7 @@
 // column_offset set to the marker's position, and F10 seeking '0'.
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

@@ -5,7 +5,7 @@
 // control keys and the keypad, and the cursor.
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

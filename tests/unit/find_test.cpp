@@ -4,7 +4,7 @@
 // full field, and what stays as it was when nothing is found.
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

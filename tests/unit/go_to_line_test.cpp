@@ -2,7 +2,7 @@
 // range up to entry_count, and what stays as it was.
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

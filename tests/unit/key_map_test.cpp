@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/posix_dos_services.h"
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

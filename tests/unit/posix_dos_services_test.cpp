@@ -18,7 +18,7 @@
 #include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "support/posix_fixtures.h"
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 
 namespace {
 const uint8_t* bytes_of(const std::string& text) {

@@ -15,7 +15,7 @@ TEST(Startup, FirstFrameShowsBannerPageAndStatus) {
     EXPECT_EQ(first.cursor_column, 79);
 }
 
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 
 TEST(Quitting, ClearsTheStatusRowInGreyAndLeavesTheRest) {
     // A coloured page: the status row is cleared in 0x07, not in text_attr.

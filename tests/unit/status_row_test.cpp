@@ -3,7 +3,7 @@
 // column_offset + 1, and the cursor left on its last column.
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 

@@ -1,4 +1,4 @@
-#include "terminal_harness.h"
+#include "support/terminal_harness.h"
 
 #include <errno.h>
 #include <fcntl.h>

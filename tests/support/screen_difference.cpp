@@ -1,4 +1,4 @@
-#include "screen_check.h"
+#include "support/screen_difference.h"
 
 #include <cstdio>
 

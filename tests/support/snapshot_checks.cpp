@@ -1,4 +1,4 @@
-#include "support/screen_checks.h"
+#include "support/snapshot_checks.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/screen_model.h"
-#include "virtual_terminal.h"
+#include "support/virtual_terminal.h"
 
 namespace pagina_test {
 

@@ -1,4 +1,4 @@
-#include "fixture_viewer.h"
+#include "support/fixture_viewer.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

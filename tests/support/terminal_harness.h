@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "virtual_terminal.h"
+#include "support/virtual_terminal.h"
 
 namespace pagina_test {
 

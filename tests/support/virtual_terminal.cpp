@@ -1,4 +1,4 @@
-#include "virtual_terminal.h"
+#include "support/virtual_terminal.h"
 
 #include <vterm.h>
 
