@@ -1,12 +1,11 @@
 #include "dos_program.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
+#include <filesystem>
 
 #include "document/image_layout.h"
 #include "dos_run.h"
+#include "support/posix_fixtures.h"
 
 namespace {
 uint16_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
@@ -32,14 +31,8 @@ std::vector<uint8_t> rebased(std::vector<uint8_t> image, uint16_t location) {
 }
 }  // namespace
 
-std::vector<uint8_t> read_file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 const std::vector<uint8_t>& dos_stub() {
-    static const std::vector<uint8_t> stub = read_file_bytes(PAGINA_DOS_STUB_PATH);
+    static const std::vector<uint8_t> stub = read_required_bytes(PAGINA_DOS_STUB_PATH);
     return stub;
 }
 
@@ -77,4 +70,17 @@ std::string upper_case(std::string name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     return name;
+}
+
+DosFiles dos_files_in(const std::string& folder) {
+    DosFiles files;
+    for (const std::string& name : directory_entries(folder)) {
+        const std::string path = folder + "/" + name;
+        if (std::filesystem::is_regular_file(path)) files[upper_case(name)] = read_bytes(path);
+    }
+    return files;
+}
+
+void write_dos_files(const std::string& folder, const DosFiles& files) {
+    for (const auto& [name, bytes] : files) write_bytes(folder + "/" + name, bytes);
 }

@@ -22,5 +22,3 @@ std::vector<uint8_t> make_dos_viewer(const std::vector<uint8_t>& image,
 std::vector<uint8_t> image_in_dos_viewer(const std::vector<uint8_t>& program);
 // The 80-byte banner of a DOS program.
 std::vector<uint8_t> banner_in_dos_viewer(const std::vector<uint8_t>& program);
-
-std::vector<uint8_t> read_file_bytes(const std::string& path);

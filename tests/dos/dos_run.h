@@ -24,6 +24,9 @@ struct DosRun {
 };
 
 std::string upper_case(std::string name);
+// The regular files of a folder by their DOS name, and files written into one.
+DosFiles dos_files_in(const std::string& folder);
+void write_dos_files(const std::string& folder, const DosFiles& files);
 // The key as INT 16h function 00h gives it in AX.
 inline uint16_t key_word(Key key) {
     return static_cast<uint16_t>(key.scan << 8 | key.character);

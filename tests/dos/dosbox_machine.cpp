@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "dos_program.h"
+#include "support/posix_fixtures.h"
 
 extern char** environ;
 
@@ -23,11 +24,6 @@ constexpr auto time_limit = std::chrono::seconds(60);
 constexpr size_t shot_bytes = 4002;
 const char* const own_files[] = {"VIEWER.COM", "KEYFEED.COM", "KEYS.BIN", "SNAP.BIN",
                                  "DOSBOX.CONF", "DOSBOX.LOG"};
-
-void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 void write_configuration(const fs::path& folder) {
     std::ofstream conf(folder / "dosbox.conf");
@@ -105,7 +101,7 @@ void read_snapshots(const fs::path& file, DosRun& run) {
         run.failure = "the launcher wrote no SNAP.BIN";
         return;
     }
-    const std::vector<uint8_t> bytes = read_file_bytes(file.string());
+    const std::vector<uint8_t> bytes = read_bytes(file.string());
     const size_t count = bytes.size() < 4 ? 0 : static_cast<size_t>(bytes[0] | bytes[1] << 8);
     const unsigned exec_result = bytes.size() < 4 ? 0 : static_cast<unsigned>(bytes[2] | bytes[3] << 8);
     if (count == 0 || bytes.size() != 4 + count * shot_bytes) {
@@ -142,21 +138,17 @@ bool dosbox_available() {
 DosRun run_in_dosbox(const std::vector<uint8_t>& program, const std::vector<Key>& keys,
                      const DosFiles& files_before) {
     DosRun run;
-    std::string pattern = (fs::temp_directory_path() / "pagina-dosbox-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        run.failure = "cannot make a folder for DOSBox";
-        return run;
-    }
-    const fs::path folder = pattern;
-    write_file(folder / "VIEWER.COM", program);
-    write_file(folder / "KEYFEED.COM", read_file_bytes(PAGINA_KEYFEED_PATH));
+    TempDir scratch;
+    const fs::path folder = scratch.path();
+    write_bytes(scratch.file("VIEWER.COM"), program);
+    write_bytes(scratch.file("KEYFEED.COM"), read_required_bytes(PAGINA_KEYFEED_PATH));
     std::vector<uint8_t> key_list;
     for (Key key : keys) {
         key_list.push_back(key.character);
         key_list.push_back(key.scan);
     }
-    write_file(folder / "KEYS.BIN", key_list);
-    for (const auto& [name, bytes] : files_before) write_file(folder / name, bytes);
+    write_bytes(scratch.file("KEYS.BIN"), key_list);
+    write_dos_files(scratch.path(), files_before);
     write_configuration(folder);
 
     if (!run_dosbox(folder)) {
@@ -164,12 +156,8 @@ DosRun run_in_dosbox(const std::vector<uint8_t>& program, const std::vector<Key>
     } else {
         read_snapshots(folder / "SNAP.BIN", run);
     }
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = upper_case(entry.path().filename().string());
-        if (entry.is_regular_file() && !is_own_file(name)) {
-            run.files[name] = read_file_bytes(entry.path().string());
-        }
+    for (const auto& [name, bytes] : dos_files_in(scratch.path())) {
+        if (!is_own_file(name)) run.files[name] = bytes;
     }
-    fs::remove_all(folder);
     return run;
 }

@@ -1,45 +1,24 @@
 #include "model_run.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
+#include "support/posix_fixtures.h"
 #include "terminal/posix_dos_services.h"
-#include "dos_program.h"
-
-namespace fs = std::filesystem;
 
 DosRun run_in_model(const std::vector<uint8_t>& image, const std::vector<Key>& keys,
                     const std::string& banner_text, const DosFiles& files_before) {
     DosRun run;
-    std::string pattern = (fs::temp_directory_path() / "pagina-model-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        run.failure = "cannot make a folder for the model's files";
-        return run;
+    TempDir folder;
+    write_dos_files(folder.path(), files_before);
+    ViewerRun viewer;
+    {
+        ScopedCwd in_folder(folder.path());
+        // The print prompt goes through DOS to the console, which is the screen.
+        set_output_is_console(true);
+        viewer = run_viewer_with(image, keys, banner_text);
+        set_output_is_console(false);
     }
-    const fs::path folder = pattern;
-    for (const auto& [name, bytes] : files_before) {
-        std::ofstream out(folder / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
-    // The print prompt goes through DOS to the console, which is the screen.
-    set_output_is_console(true);
-    ViewerRun viewer = run_viewer_with(image, keys, banner_text);
-    set_output_is_console(false);
-    fs::current_path(before);
-
     run.frames = viewer.frames;
     run.final_screen = viewer.final_screen;
     run.ended = true;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            run.files[upper_case(entry.path().filename().string())] =
-                read_file_bytes(entry.path().string());
-        }
-    }
-    fs::remove_all(folder);
+    run.files = dos_files_in(folder.path());
     return run;
 }

@@ -12,13 +12,14 @@
 #include "dos_scenarios.h"
 #include "model_run.h"
 #include "run_comparison.h"
+#include "support/posix_fixtures.h"
 #include "tools/image_builder.h"
 
 namespace {
 class ShippedViewerTest : public testing::TestWithParam<std::string> {
 protected:
     std::vector<uint8_t> program() const {
-        return read_file_bytes(std::string(PAGINA_DOS_DELIVERABLES) + "/" + GetParam() + ".COM");
+        return read_required_bytes(std::string(PAGINA_DOS_DELIVERABLES) + "/" + GetParam() + ".COM");
     }
 };
 
@@ -55,7 +56,7 @@ TEST_P(ShippedViewerTest, ImageIsTheTerminalImageWhenTheStubFits) {
         GTEST_SKIP() << "the stub ends past the shipped base; the DOS image moves";
     }
     const std::vector<uint8_t> source =
-        read_file_bytes(std::string(PAGINA_SHIPPED_SOURCES) + "/" + GetParam() + ".TXT");
+        read_required_bytes(std::string(PAGINA_SHIPPED_SOURCES) + "/" + GetParam() + ".TXT");
     const BuildResult terminal = build_image(source, BuildOptions{});
     ASSERT_TRUE(terminal.ok);
     EXPECT_EQ(image_location_for(dos_stub().size()), image_base_location);

@@ -4,40 +4,10 @@
 #include <cstring>
 
 namespace {
-void put_word(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
 uint32_t word_at(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | (p[1] << 8));
 }
 }  // namespace
-
-size_t image_size(const Lines& lines) {
-    size_t text = 0;
-    for (const auto& line : lines) text += line.size() + 2;
-    return 6 + text + 2 * (lines.size() + 1);
-}
-
-std::vector<uint8_t> lay_out_image(const Lines& lines, uint16_t base) {
-    const uint32_t text_location = uint32_t{base} + 6;
-    std::vector<uint8_t> text;
-    std::vector<uint32_t> entries{text_location};
-    for (const auto& line : lines) {
-        text.insert(text.end(), line.begin(), line.end());
-        text.push_back(0x0D);
-        text.push_back(0x0A);
-        entries.push_back(text_location + static_cast<uint32_t>(text.size()));
-    }
-    std::vector<uint8_t> image;
-    put_word(image, static_cast<uint32_t>(text.size()));
-    put_word(image, static_cast<uint32_t>(entries.size()));
-    put_word(image, text_location + static_cast<uint32_t>(text.size()));
-    image.insert(image.end(), text.begin(), text.end());
-    for (uint32_t entry : entries) put_word(image, entry);
-    return image;
-}
 
 ExactImage::ExactImage(const std::vector<uint8_t>& bytes)
     : block_(static_cast<uint8_t*>(std::malloc(bytes.size()))), size_(bytes.size()) {

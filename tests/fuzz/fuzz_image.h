@@ -1,5 +1,5 @@
 // Document images for the fuzz targets: laid out from arbitrary lines at an
-// arbitrary base, held at the very end of a heap block of exactly their
+// arbitrary base (support/test_document.h), held at the very end of a heap block of exactly their
 // size (a read one byte past the line table, or before the header, is a
 // fault AddressSanitizer reports), and checked against the rules a valid
 // image obeys without using the builder's or the viewer's code.
@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/test_document.h"
+
 // The lowest location just past the line table that still fits in 16 bits.
 constexpr uint32_t segment_end = 0x10000;
-
-// Lines are content bytes without their CR LF.
-using Lines = std::vector<std::vector<uint8_t>>;
-
-// The image of the lines with its text at base + 6.
-std::vector<uint8_t> lay_out_image(const Lines& lines, uint16_t base);
-
-// Bytes of the image of these lines: 6 + text + 2 * (lines + 1).
-size_t image_size(const Lines& lines);
 
 // An image copied into a heap block of exactly its size, nothing after it.
 class ExactImage {

@@ -24,23 +24,15 @@ namespace {
 constexpr int skip_status = 77;
 int skip_pipe = -1;
 
-void write_file(const std::string& path, const std::string& text) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    ssize_t written = write(fd, text.data(), text.size());
-    (void)written;
-    close(fd);
-}
-
 // An unprivileged process may still get mounts of its own inside a user
 // namespace in which it is root.
 bool enter_user_namespace() {
     uid_t uid = getuid();
     gid_t gid = getgid();
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    write_file("/proc/self/setgroups", "deny");
-    write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    write_whole_file("/proc/self/setgroups", "deny");
+    write_whole_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    write_whole_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
     return true;
 }
 
@@ -160,18 +152,4 @@ bool set_immutable(const std::string& path, bool on) {
     }
     close(fd);
     return done;
-}
-
-std::map<std::string, std::string> files_in(const std::string& directory) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : directory_entries(directory)) {
-        struct stat info;
-        const std::string path = directory + "/" + name;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            files[name] = read_whole_file(path);
-        } else {
-            files[name] = "(not a regular file)";
-        }
-    }
-    return files;
 }

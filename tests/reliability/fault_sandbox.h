@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <string>
 
 // How a child run ended.
@@ -49,7 +48,3 @@ void fill_filesystem(const std::string& file);
 // The immutable attribute (no write, no unlink, even for root); false when
 // the filesystem or the process's rights do not allow it.
 bool set_immutable(const std::string& path, bool on);
-
-// The bytes of every file in a directory, by name, to compare before and
-// after a fault.
-std::map<std::string, std::string> files_in(const std::string& directory);

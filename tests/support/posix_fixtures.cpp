@@ -185,6 +185,29 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+std::vector<uint8_t> read_required_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    const std::string bytes = out.str();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::map<std::string, std::string> files_in(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : directory_entries(directory)) {
+        struct stat info;
+        const std::string path = directory + "/" + name;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            files[name] = read_whole_file(path);
+        } else {
+            files[name] = "(not a regular file)";
+        }
+    }
+    return files;
+}
+
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     write_whole_file(path, std::string(bytes.begin(), bytes.end()));
 }

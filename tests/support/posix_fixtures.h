@@ -3,6 +3,7 @@
 // output caught in a file, and a stand-in `lp` that records what it gets.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ bool file_exists(const std::string& path);
 std::string read_whole_file(const std::string& path);
 void write_whole_file(const std::string& path, const std::string& bytes);
 std::vector<uint8_t> read_bytes(const std::string& path);
+// The bytes of a file that must be there: throws when it cannot be read.
+std::vector<uint8_t> read_required_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Names in a directory, "." and ".." left out, sorted.
 std::vector<std::string> directory_entries(const std::string& path);
+// The bytes of every file in a directory, by name, to compare before and
+// after something ran there; an entry that is no regular file is shown as
+// "(not a regular file)".
+std::map<std::string, std::string> files_in(const std::string& directory);
