@@ -1,18 +1,14 @@
 #include "commands/field_editor.h"
 
+#include "console/pc_keys.h"
 #include "display/display.h"
 
 uint8_t insert_mode = 0;
 
+using namespace pc_key;
+
 namespace {
-constexpr uint8_t scan_del = 0x53;
-constexpr uint8_t scan_left = 0x4B;
-constexpr uint8_t scan_right = 0x4D;
-constexpr uint8_t scan_ins = 0x52;
-constexpr uint8_t scan_home = 0x47;
-constexpr uint8_t scan_end = 0x4F;
-constexpr uint8_t key_backspace = 0x08;
-constexpr uint8_t space = 0x20;
+constexpr uint8_t space = char_space;
 
 // The field being edited: its cells, how many there are, where the first
 // is on the screen, and the index of the cell the cursor is on.
@@ -53,9 +49,9 @@ void delete_cell() {
 }
 
 // A typed character: the character code, taken as a signed byte, is above
-// 0x1B, so 0x1C to 0x7F.
+// Esc's, so 1Ch to 7Fh.
 bool is_typed_character(uint8_t character) {
-    return static_cast<int8_t>(character) > 0x1B;
+    return static_cast<int8_t>(character) > static_cast<int8_t>(char_esc);
 }
 }  // namespace
 
@@ -78,11 +74,11 @@ Key edit_field(PromptField& field) {
     for (;;) {
         place(index);
         Key key = read_key();
-        if (key.character == key_esc) {
+        if (key.character == char_esc) {
             clear_field(field);
             return key;
         }
-        if (key.character == key_enter) return key;
+        if (key.character == char_enter) return key;
         switch (key.scan) {
             case scan_del:
                 delete_cell();
@@ -110,7 +106,7 @@ Key edit_field(PromptField& field) {
             default:
                 break;
         }
-        if (key.character == key_backspace) {
+        if (key.character == char_backspace) {
             if (index == 0) continue;
             --index;
             delete_cell();

@@ -11,8 +11,6 @@ struct PromptField {
 };
 
 constexpr uint8_t field_attr = 0x70;
-constexpr uint8_t key_esc = 0x1B;
-constexpr uint8_t key_enter = 0x0D;
 
 // Overwrite (0) or insert (1), one mode for every field for the whole run.
 extern uint8_t insert_mode;

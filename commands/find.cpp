@@ -2,6 +2,7 @@
 
 #include "commands/line_search.h"
 #include "console/console.h"
+#include "console/pc_keys.h"
 #include "document/markup.h"
 #include "viewer/view_state.h"
 
@@ -53,7 +54,7 @@ Reentry find_text(uint8_t) {
     write_status_prompt(FindPrompt);
     set_cursor(24, 15);
     Key ended = edit_field(find_field);
-    if (ended.character != key_enter) return Reentry::redraw_all;
+    if (ended.character != pc_key::char_enter) return Reentry::redraw_all;
     if (find_field.buffer[0] == 0) return Reentry::redraw_all;
     uint16_t length = 0;
     while (length < find_field.capacity && find_field.buffer[length] != 0) ++length;

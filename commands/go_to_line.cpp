@@ -1,6 +1,7 @@
 #include "commands/go_to_line.h"
 
 #include "console/console.h"
+#include "console/pc_keys.h"
 #include "document/document_image.h"
 #include "viewer/view_state.h"
 
@@ -36,7 +37,7 @@ Reentry go_to_line(uint8_t) {
     write_status_prompt(LinePrompt);
     set_cursor(24, 19);
     Key ended = edit_field(line_field);
-    if (ended.character != key_enter) return Reentry::redraw_all;
+    if (ended.character != pc_key::char_enter) return Reentry::redraw_all;
     if (line_field.buffer[0] == 0) return Reentry::redraw_all;
     uint16_t number;
     if (!read_line_number(line_field, number)) return Reentry::redraw_all;

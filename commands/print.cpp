@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/dos_services.h"
+#include "console/pc_keys.h"
 #include "display/display.h"
 #include "document/document_image.h"
 
@@ -24,7 +25,7 @@ Reentry print_document(uint8_t) {
     set_cursor(2, 0);
     dos_write_string(PrintPrompt);
     Key ended = edit_field(print_field);
-    if (ended.character != key_enter) return Reentry::redraw_all;
+    if (ended.character != pc_key::char_enter) return Reentry::redraw_all;
     const char* name = reinterpret_cast<const char*>(print_field.buffer);
     int16_t handle = dos_create(name);
     if (handle == no_handle) handle = dos_open(name);

@@ -1,9 +1,12 @@
 #include "terminal/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
+
+using namespace pc_key;
 
 namespace {
-constexpr uint8_t esc = 0x1B;
+constexpr uint8_t esc = char_esc;
 
 // The keys that terminals send as escape sequences, and a few that carry
 // modifiers in the extended forms.
@@ -14,46 +17,49 @@ enum Named : uint8_t {
 };
 
 // What the PC keyboard gives for a key alone and with Shift, Ctrl or Alt.
-// The grey cursor keys give character 0xE0, as on the enhanced keyboard.
+// The grey cursor keys give character E0h, as on the enhanced keyboard.
 struct PcKey {
     Key plain, shift, ctrl, alt;
 };
 
 constexpr PcKey grey(uint8_t scan, uint8_t ctrl, uint8_t alt) {
-    return {{scan, 0xE0}, {scan, 0xE0}, {ctrl, 0xE0}, {alt, 0}};
+    return {{scan, char_grey_key}, {scan, char_grey_key}, {ctrl, char_grey_key}, {alt, 0}};
 }
 constexpr PcKey function_key(uint8_t plain, uint8_t shift, uint8_t ctrl, uint8_t alt) {
     return {{plain, 0}, {shift, 0}, {ctrl, 0}, {alt, 0}};
 }
+// F1 to F10 by number.
+constexpr PcKey function_key(int n) {
+    return function_key(scan_of_f(n), static_cast<uint8_t>(scan_shift_f1 + n - 1),
+                        static_cast<uint8_t>(scan_ctrl_f1 + n - 1), static_cast<uint8_t>(scan_alt_f1 + n - 1));
+}
+// F11 and F12.
+constexpr PcKey f11_or_f12(int n) {
+    const uint8_t past_f11 = static_cast<uint8_t>(n - 11);
+    return function_key(static_cast<uint8_t>(scan_f11 + past_f11), static_cast<uint8_t>(scan_shift_f11 + past_f11),
+                        static_cast<uint8_t>(scan_ctrl_f11 + past_f11), static_cast<uint8_t>(scan_alt_f11 + past_f11));
+}
 
 constexpr PcKey pc_keys[] = {
-    grey(0x48, 0x8D, 0x98),                                // up
-    grey(0x50, 0x91, 0xA0),                                // down
-    grey(0x4D, 0x74, 0x9D),                                // right
-    grey(0x4B, 0x73, 0x9B),                                // left
-    grey(0x47, 0x77, 0x97),                                // home
-    grey(0x4F, 0x75, 0x9F),                                // end
-    grey(0x49, 0x84, 0x99),                                // page_up
-    grey(0x51, 0x76, 0xA1),                                // page_down
-    grey(0x52, 0x92, 0xA2),                                // insert
-    grey(0x53, 0x93, 0xA3),                                // del
-    function_key(0x4C, 0x4C, 0x8F, 0x4C),                  // keypad_5
-    function_key(0x3B, 0x54, 0x5E, 0x68),                  // f1
-    function_key(0x3C, 0x55, 0x5F, 0x69),                  // f2
-    function_key(0x3D, 0x56, 0x60, 0x6A),                  // f3
-    function_key(0x3E, 0x57, 0x61, 0x6B),                  // f4
-    function_key(0x3F, 0x58, 0x62, 0x6C),                  // f5
-    function_key(0x40, 0x59, 0x63, 0x6D),                  // f6
-    function_key(0x41, 0x5A, 0x64, 0x6E),                  // f7
-    function_key(0x42, 0x5B, 0x65, 0x6F),                  // f8
-    function_key(0x43, 0x5C, 0x66, 0x70),                  // f9
-    function_key(0x44, 0x5D, 0x67, 0x71),                  // f10
-    function_key(0x85, 0x87, 0x89, 0x8B),                  // f11
-    function_key(0x86, 0x88, 0x8A, 0x8C),                  // f12
-    {{0x0F, 0x09}, {0x0F, 0x00}, {0x94, 0x00}, {0xA5, 0x00}},  // tab
-    {{0x1C, 0x0D}, {0x1C, 0x0D}, {0x1C, 0x0A}, {0x1C, 0x00}},  // enter
-    {{0x0E, 0x08}, {0x0E, 0x08}, {0x0E, 0x7F}, {0x0E, 0x00}},  // backspace
-    {{0x01, 0x1B}, {0x01, 0x1B}, {0x01, 0x1B}, {0x01, 0x00}},  // escape
+    grey(scan_up, 0x8D, 0x98),                             // up
+    grey(scan_down, 0x91, 0xA0),                           // down
+    grey(scan_right, 0x74, 0x9D),                          // right
+    grey(scan_left, 0x73, 0x9B),                           // left
+    grey(scan_home, 0x77, 0x97),                           // home
+    grey(scan_end, 0x75, 0x9F),                            // end
+    grey(scan_page_up, 0x84, 0x99),                        // page_up
+    grey(scan_page_down, 0x76, 0xA1),                      // page_down
+    grey(scan_ins, 0x92, 0xA2),                            // insert
+    grey(scan_del, 0x93, 0xA3),                            // del
+    function_key(scan_keypad_5, scan_keypad_5, 0x8F, scan_keypad_5),  // keypad_5
+    function_key(1), function_key(2), function_key(3), function_key(4), function_key(5),
+    function_key(6), function_key(7), function_key(8), function_key(9), function_key(10),
+    f11_or_f12(11), f11_or_f12(12),
+    {{scan_tab, char_tab}, {scan_tab, 0}, {0x94, 0}, {0xA5, 0}},                          // tab
+    {{scan_enter, char_enter}, {scan_enter, char_enter}, {scan_enter, char_line_feed}, {scan_enter, 0}},  // enter
+    {{scan_backspace, char_backspace}, {scan_backspace, char_backspace}, {scan_backspace, char_delete},
+     {scan_backspace, 0}},                                                                 // backspace
+    {{scan_esc, char_esc}, {scan_esc, char_esc}, {scan_esc, char_esc}, {scan_esc, 0}},     // escape
 };
 
 struct Modifiers {
@@ -63,7 +69,7 @@ struct Modifiers {
 };
 
 // Alt wins over Ctrl, Ctrl over Shift, as on the PC.
-Key pc_key(Named name, Modifiers mods) {
+Key key_with(Named name, Modifiers mods) {
     const PcKey& k = pc_keys[name];
     if (mods.alt) return k.alt;
     if (mods.ctrl) return k.ctrl;
@@ -154,9 +160,9 @@ constexpr uint8_t control_symbol_scan[4] = {0x2B, 0x1B, 0x07, 0x0C};
 
 // Alt with a key of the top row (1 to =, shifted or not) has scan codes of
 // its own: 0x78 to 0x83 for the keys of scan codes 0x02 to 0x0D.
-constexpr uint8_t first_top_row_scan = 0x02;
-constexpr uint8_t last_top_row_scan = 0x0D;
-constexpr uint8_t alt_top_row_offset = 0x76;
+constexpr uint8_t first_top_row_scan = scan_1;
+constexpr uint8_t last_top_row_scan = scan_equals;
+constexpr uint8_t alt_top_row_offset = scan_alt_1 - scan_1;
 
 // ---- Results ---------------------------------------------------------------
 
@@ -179,13 +185,13 @@ bool is_letter(uint8_t c) {
 // printable character.
 Key ascii_key(uint8_t c) {
     switch (c) {
-        case 0x0D: return pc_keys[enter].plain;
-        case 0x09: return pc_keys[tab].plain;
+        case char_enter: return pc_keys[enter].plain;
+        case char_tab: return pc_keys[tab].plain;
         // Backspace arrives as DEL from most terminals and as BS from
         // others and from Ctrl+H; both are the PC's Backspace.
-        case 0x7F:
-        case 0x08: return pc_keys[backspace].plain;
-        case 0x0A: return {0x24, 0x0A};  // Ctrl+J
+        case char_delete:
+        case char_backspace: return pc_keys[backspace].plain;
+        case char_line_feed: return {0x24, char_line_feed};  // Ctrl+J
         case 0x00: return {0x03, 0x00};  // Ctrl+@ (Ctrl+2, Ctrl+Space)
         default: break;
     }
@@ -198,12 +204,12 @@ Key ascii_key(uint8_t c) {
 // Alt with a key that gives this byte: character 0 and the key's scan code.
 Key alt_ascii_key(uint8_t c) {
     switch (c) {
-        case 0x0D: return pc_keys[enter].alt;
-        case 0x09: return pc_keys[tab].alt;
-        case 0x7F:
-        case 0x08: return pc_keys[backspace].alt;
+        case char_enter: return pc_keys[enter].alt;
+        case char_tab: return pc_keys[tab].alt;
+        case char_delete:
+        case char_backspace: return pc_keys[backspace].alt;
         case esc: return pc_keys[escape].alt;
-        case ' ': return {0x39, ' '};
+        case ' ': return {scan_space, ' '};
         default: break;
     }
     uint8_t scan = ascii_key(c).scan;
@@ -217,11 +223,11 @@ Key alt_ascii_key(uint8_t c) {
 // xterm (modifyOtherKeys) and others send: CSI 27;m;c ~ and CSI c;m u.
 KeyDecoding modified_character(size_t consumed, int c, Modifiers mods) {
     switch (c) {
-        case 0x0D: return give(consumed, pc_key(enter, mods));
-        case 0x09: return give(consumed, pc_key(tab, mods));
-        case 0x1B: return give(consumed, pc_key(escape, mods));
-        case 0x7F:
-        case 0x08: return give(consumed, pc_key(backspace, mods));
+        case char_enter: return give(consumed, key_with(enter, mods));
+        case char_tab: return give(consumed, key_with(tab, mods));
+        case char_esc: return give(consumed, key_with(escape, mods));
+        case char_delete:
+        case char_backspace: return give(consumed, key_with(backspace, mods));
         default: break;
     }
     if (c < 0x20 || c > 0x7E) {
@@ -353,7 +359,7 @@ KeyDecoding csi_tilde_family(const Sequence& seq) {
     for (const TildeKey& t : tilde_keys) {
         if (t.number == number) {
             if (t.shifted) mods.shift = true;
-            return give(seq.length, pc_key(t.key, mods));
+            return give(seq.length, key_with(t.key, mods));
         }
     }
     return drop(seq.length);
@@ -379,7 +385,7 @@ KeyDecoding interpret_csi(const Sequence& seq) {
         if (l.final == seq.final) {
             Modifiers mods = sequence_modifiers(seq);
             if (l.shifted) mods.shift = true;
-            return give(seq.length, pc_key(l.key, mods));
+            return give(seq.length, key_with(l.key, mods));
         }
     }
     return drop(seq.length);
@@ -393,7 +399,7 @@ KeyDecoding interpret_ss3(const Sequence& seq) {
         if (s.final == seq.final) {
             Modifiers mods = xterm_modifiers(modifier);
             if (s.ctrl) mods.ctrl = true;
-            return give(seq.length, pc_key(s.key, mods));
+            return give(seq.length, key_with(s.key, mods));
         }
     }
     return drop(seq.length);
@@ -403,7 +409,7 @@ KeyDecoding interpret_ss3(const Sequence& seq) {
 KeyDecoding decode_linux_console(const uint8_t* bytes, size_t count, bool more_may_come) {
     if (count < 4) return more_may_come ? need_more : drop(count);
     uint8_t final = bytes[3];
-    if (final >= 'A' && final <= 'E') return give(4, pc_key(linux_console_keys[final - 'A'], {}));
+    if (final >= 'A' && final <= 'E') return give(4, key_with(linux_console_keys[final - 'A'], {}));
     if (final >= 0x40 && final <= 0x7E) return drop(4);
     return drop(3);
 }

@@ -6,6 +6,7 @@
 #include "commands/go_to_line.h"
 #include "commands/print.h"
 #include "console/console.h"
+#include "console/pc_keys.h"
 #include "display/display.h"
 #include "document/document_image.h"
 #include "document/markup.h"
@@ -15,31 +16,29 @@
 ViewState view = {0, 0, first_page_row, 0x07};
 
 namespace {
-constexpr uint8_t anchor_entry = 13;
-constexpr uint8_t scan_f1 = 0x3B;
-constexpr uint8_t scan_f10 = 0x44;
+using namespace pc_key;
 
-// The scan codes of the command keys; a code's position is its handler's
-// entry in the HandlerTable.
-const uint8_t KeyTable[13] = {
-    0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50, 0x48, 0x14, 0x21, 0x2E, 0x31,
+// The command keys by scan code, each with its handler. F1 to F10 are
+// matched apart, as a range, and all go to the anchor jump.
+struct [[gnu::packed]] KeyBinding {
+    uint8_t scan;
+    Handler handler;
 };
 
-const Handler HandlerTable[14] = {
-    pan_left,       // Left
-    pan_right,      // Right
-    go_to_top,      // Home
-    go_to_end,      // End
-    quit_viewer,    // Esc
-    page_back,      // PgUp
-    page_forward,   // PgDn
-    line_forward,   // Down
-    line_back,      // Up
-    print_document, // T
-    find_text,      // F
-    find_next,      // C
-    go_to_line,     // N
-    jump_to_anchor, // F1 to F10
+const KeyBinding key_map[] = {
+    {scan_left, pan_left},
+    {scan_right, pan_right},
+    {scan_home, go_to_top},
+    {scan_end, go_to_end},
+    {scan_esc, quit_viewer},
+    {scan_page_up, page_back},
+    {scan_page_down, page_forward},
+    {scan_down, line_forward},
+    {scan_up, line_back},
+    {scan_t, print_document},
+    {scan_f, find_text},
+    {scan_c, find_next},
+    {scan_n, go_to_line},
 };
 
 // The document's base colour: a colour code as the text's first bytes.
@@ -52,12 +51,12 @@ void restart_colour() {
 CommandKey read_command_key() {
     for (;;) {
         uint8_t scan = read_key().scan;
-        for (uint8_t i = 0; i < sizeof KeyTable; ++i) {
-            if (KeyTable[i] == scan) return {i, 0};
+        for (const KeyBinding& binding : key_map) {
+            if (binding.scan == scan) return {binding.handler, 0};
         }
         if (scan >= scan_f1 && scan <= scan_f10) {
-            uint8_t name = scan == scan_f10 ? '0' : static_cast<uint8_t>(scan - 0x0A);
-            return {anchor_entry, name};
+            uint8_t name = scan == scan_f10 ? '0' : static_cast<uint8_t>('1' + (scan - scan_f1));
+            return {jump_to_anchor, name};
         }
     }
 }
@@ -85,7 +84,7 @@ void run_viewer() {
                 [[fallthrough]];
             case Reentry::await_key: {
                 CommandKey key = read_command_key();
-                next = HandlerTable[key.entry](key.anchor_name);
+                next = key.handler(key.anchor_name);
                 break;
             }
             case Reentry::quit:

@@ -11,13 +11,13 @@ enum class Reentry : uint8_t {
     quit,            // end the run (Esc only)
 };
 
-// A handler of the HandlerTable. Only the anchor jump reads its argument,
-// the anchor name chosen by F1 to F10.
+// A command key's handler (viewer/main_loop.cpp's key map). Only the anchor
+// jump reads its argument, the anchor name chosen by F1 to F10.
 using Handler = Reentry (*)(uint8_t anchor_name);
 
 struct CommandKey {
-    uint8_t entry;        // index into the HandlerTable
-    uint8_t anchor_name;  // for entry 13: '1' to '9' or '0'
+    Handler handler;
+    uint8_t anchor_name;  // for the anchor jump: '1' to '9' or '0'
 };
 
 // Runs the viewer until Esc; the program entry then ends the program.

@@ -30,6 +30,7 @@
 #include "commands/find.h"
 #include "commands/go_to_line.h"
 #include "commands/print.h"
+#include "console/pc_keys.h"
 #include "console/platform.h"
 #include "console/screen_model.h"
 #include "display/display.h"
@@ -40,25 +41,33 @@
 #include "viewer/main_loop.h"
 #include "viewer/view_state.h"
 
+using namespace pc_key;
+
 namespace {
+// Fuzz input bytes index this table: its order is the seeds' and must stay.
+// Entries with scan 0 or unusual pairs are keys a terminal or a keyboard
+// can give too (a typed character without a scan code, Ctrl+\, E0h).
 constexpr Key key_table[] = {
-    {0x48, 0},    {0x50, 0},    {0x4B, 0},    {0x4D, 0},    {0x49, 0},    {0x51, 0},
-    {0x47, 0},    {0x4F, 0},    {0x48, 0},    {0x50, 0},    {0x4B, 0},    {0x4D, 0},
-    {0x3B, 0},    {0x3C, 0},    {0x3D, 0},    {0x3E, 0},    {0x3F, 0},    {0x40, 0},
-    {0x41, 0},    {0x42, 0},    {0x43, 0},    {0x44, 0},    {0x14, 't'},  {0x21, 'f'},
-    {0x2E, 'c'},  {0x31, 'n'},  {0x1C, 0x0D}, {0x1C, 0x0D}, {0x01, 0x1B}, {0x0E, 0x08},
-    {0x52, 0},    {0x53, 0},    {0x0B, '0'},  {0x02, '1'},  {0x03, '2'},  {0x04, '3'},
-    {0x05, '4'},  {0x06, '5'},  {0x07, '6'},  {0x08, '7'},  {0x09, '8'},  {0x0A, '9'},
-    {0x39, ' '},  {0x29, '~'},  {0x04, '#'},  {0x1E, 'a'},  {0x1E, 'A'},  {0x2D, 'x'},
-    {0x12, 'e'},  {0x26, 'L'},  {0x0F, 0x09}, {0x0E, 0x7F}, {0x47, '7'},  {0x53, '.'},
-    {0x2B, 0x1C}, {0x00, 0xE0}, {0x2D, 0},    {0x1A, 0x1B}, {0x32, 0x0D}, {0x1F, 's'},
+    {scan_up, 0},        {scan_down, 0},      {scan_left, 0},      {scan_right, 0},
+    {scan_page_up, 0},   {scan_page_down, 0}, {scan_home, 0},      {scan_end, 0},
+    {scan_up, 0},        {scan_down, 0},      {scan_left, 0},      {scan_right, 0},
+    {scan_of_f(1), 0},   {scan_of_f(2), 0},   {scan_of_f(3), 0},   {scan_of_f(4), 0},
+    {scan_of_f(5), 0},   {scan_of_f(6), 0},   {scan_of_f(7), 0},   {scan_of_f(8), 0},
+    {scan_of_f(9), 0},   {scan_f10, 0},       {scan_t, 't'},       {scan_f, 'f'},
+    {scan_c, 'c'},       {scan_n, 'n'},       {scan_enter, char_enter}, {scan_enter, char_enter},
+    {scan_esc, char_esc}, {scan_backspace, char_backspace}, {scan_ins, 0}, {scan_del, 0},
+    {scan_0, '0'},       {scan_1, '1'},       {0x03, '2'},         {0x04, '3'},
+    {0x05, '4'},         {0x06, '5'},         {0x07, '6'},         {0x08, '7'},
+    {0x09, '8'},         {0x0A, '9'},         {scan_space, ' '},   {0x29, '~'},
+    {0x04, '#'},         {0x1E, 'a'},         {0x1E, 'A'},         {0x2D, 'x'},
+    {0x12, 'e'},         {0x26, 'L'},         {scan_tab, char_tab}, {scan_backspace, char_delete},
+    {scan_home, '7'},    {scan_del, '.'},     {0x2B, 0x1C},        {0x00, char_grey_key},
+    {0x2D, 0},           {0x1A, char_esc},    {0x32, char_enter},  {0x1F, 's'},
 };
 constexpr size_t key_table_size = sizeof key_table / sizeof key_table[0];
 
-constexpr uint8_t scan_esc = 0x01, scan_left = 0x4B, scan_right = 0x4D, scan_home = 0x47,
-                  scan_end = 0x4F, scan_page_up = 0x49, scan_page_down = 0x51, scan_up = 0x48,
-                  scan_down = 0x50, scan_print = 0x14, scan_find = 0x21, scan_next = 0x2E,
-                  scan_line = 0x31, scan_f1 = 0x3B, scan_f10 = 0x44;
+// The commands by their keys.
+constexpr uint8_t scan_print = scan_t, scan_find = scan_f, scan_next = scan_c, scan_line = scan_n;
 
 uint8_t test_banner[80];
 
@@ -255,10 +264,10 @@ void check_key_wait() {
 
 void note_key(Key key) {
     if (tracker.in_prompt) {
-        if (key.character == 0x1B || key.character == 0x0D) {
+        if (key.character == char_esc || key.character == char_enter) {
             tracker.in_prompt = false;
             if (tracker.prompt_scan == scan_print) {
-                tracker.print_entered = key.character == 0x0D;
+                tracker.print_entered = key.character == char_enter;
                 std::memcpy(tracker.print_name, print_field.buffer, 64);
                 tracker.print_name[64] = 0;
                 if (!tracker.print_entered) tracker.print_name[0] = 0;
@@ -339,7 +348,7 @@ const uint8_t* banner() {
 
 Key read_key() {
     check_key_wait();
-    Key key{scan_esc, 0x1B};
+    Key key{scan_esc, char_esc};
     if (script.next < script.keys.size()) {
         key = script.keys[script.next++];
     } else {

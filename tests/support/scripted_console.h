@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/pc_keys.h"
 #include "console/screen_model.h"
 
 struct Snapshot {
@@ -26,31 +27,33 @@ struct Snapshot {
     bool same_cells(const Snapshot& other) const;
 };
 
-// PC key codes, as the keyboard service gives them.
+// PC keys, as the keyboard service gives them (console/pc_keys.h).
 namespace keys {
-constexpr Key esc{0x01, 0x1B};
-constexpr Key enter{0x1C, 0x0D};
-constexpr Key backspace{0x0E, 0x08};
-constexpr Key tab{0x0F, 0x09};
-constexpr Key space{0x39, ' '};
-constexpr Key up{0x48, 0};
-constexpr Key down{0x50, 0};
-constexpr Key left{0x4B, 0};
-constexpr Key right{0x4D, 0};
-constexpr Key home{0x47, 0};
-constexpr Key end{0x4F, 0};
-constexpr Key page_up{0x49, 0};
-constexpr Key page_down{0x51, 0};
-constexpr Key ins{0x52, 0};
-constexpr Key del{0x53, 0};
-constexpr Key f(int n) { return Key{static_cast<uint8_t>(n == 10 ? 0x44 : 0x3A + n), 0}; }
+using namespace pc_key;
+constexpr Key esc{scan_esc, char_esc};
+constexpr Key enter{scan_enter, char_enter};
+constexpr Key backspace{scan_backspace, char_backspace};
+constexpr Key tab{scan_tab, char_tab};
+constexpr Key space{scan_space, char_space};
+constexpr Key up{scan_up, 0};
+constexpr Key down{scan_down, 0};
+constexpr Key left{scan_left, 0};
+constexpr Key right{scan_right, 0};
+constexpr Key home{scan_home, 0};
+constexpr Key end{scan_end, 0};
+constexpr Key page_up{scan_page_up, 0};
+constexpr Key page_down{scan_page_down, 0};
+constexpr Key ins{scan_ins, 0};
+constexpr Key del{scan_del, 0};
+constexpr Key f(int n) { return Key{scan_of_f(n), 0}; }
 // The keypad with Num Lock on: the scan code of the key printed on it and
 // the digit as the character.
 constexpr Key keypad(char digit) {
-    constexpr uint8_t scans[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    constexpr uint8_t scans[10] = {scan_ins,  scan_end,      scan_down, scan_page_down, scan_left,
+                                   scan_keypad_5, scan_right, scan_home, scan_up,        scan_page_up};
     return Key{scans[digit - '0'], static_cast<uint8_t>(digit)};
 }
-constexpr Key keypad_point{0x53, '.'};
+constexpr Key keypad_point{scan_del, '.'};
 // A typed character of the US layout: its scan code and character code.
 Key typed(char c);
 // Every character of the text, typed.
