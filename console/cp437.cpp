@@ -36,6 +36,20 @@ constexpr uint16_t glyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+struct LookAlike {
+    uint16_t character;
+    uint8_t byte;
+};
+// Characters that are not the glyph of a byte but are shown by it.
+constexpr LookAlike look_alikes[] = {
+    {0x03B2, 0xE1},  // Greek small beta: the sharp s glyph
+    {0x03BC, 0xE6},  // Greek small mu: the micro sign
+    {0x2126, 0xEA},  // ohm sign: capital omega
+    {0x2211, 0xE4},  // n-ary summation: capital sigma
+    {0x2208, 0xEE},  // element of: small epsilon
+    {0x03D5, 0xED},  // phi symbol: small phi
+};
 }  // namespace
 
 uint16_t cp437_to_unicode(uint8_t byte) {
@@ -73,4 +87,46 @@ int utf8_encode(uint32_t code_point, uint8_t* out) {
     out[2] = static_cast<uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
     out[3] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
     return 4;
+}
+
+int16_t cp437_byte_showing(uint32_t code_point) {
+    if (code_point < 0x80) return static_cast<int16_t>(code_point);
+    int16_t byte = unicode_to_cp437(code_point);
+    if (byte > 0) return byte;
+    for (const LookAlike& alike : look_alikes) {
+        if (alike.character == code_point) return alike.byte;
+    }
+    return -1;
+}
+
+Utf8Decoding utf8_decode(const uint8_t* bytes, size_t count) {
+    const uint8_t lead = bytes[0];
+    if (lead < 0x80) return {Utf8Decoding::valid, 1, lead};
+    uint8_t length;
+    uint32_t code_point;
+    uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code_point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code_point = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code_point = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {Utf8Decoding::invalid, 1, 0};
+    }
+    for (uint8_t i = 1; i < length; ++i) {
+        if (i >= count) return {Utf8Decoding::cut_short, i, 0};
+        const uint8_t b = bytes[i];
+        const bool in_range = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+        if (!in_range) return {Utf8Decoding::invalid, i, 0};
+        code_point = (code_point << 6) | (b & 0x3Fu);
+    }
+    return {Utf8Decoding::valid, length, code_point};
 }

@@ -1,7 +1,9 @@
-// Code page 437: the character the PC text screen shows for each byte, and
-// back. Shared by the terminal layer (output and keyboard input) and by the
-// image builder's UTF-8 input.
+// Code page 437 and UTF-8: the character the PC text screen shows for each
+// byte and back, and UTF-8 encoding and decoding. One module for the
+// terminal layer (output and keyboard input), the image builder's UTF-8
+// input and the tests.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 // The Unicode code point of the glyph the PC shows for a byte. 0x20-0x7E
@@ -14,6 +16,30 @@ uint16_t cp437_to_unicode(uint8_t byte);
 // such glyph. U+0000 gives 0x00.
 int16_t unicode_to_cp437(uint32_t code_point);
 
+// The byte that shows a character in a written text, or -1 when there is
+// none: the C0 controls and U+007F are their own bytes; every glyph is its
+// byte; a few look-alike characters (Greek small beta for the sharp s, the
+// micro sign and mu, ...) are the byte whose glyph shows them.
+int16_t cp437_byte_showing(uint32_t code_point);
+
 // Writes the code point as UTF-8 (1 to 4 bytes) and gives the length.
 // Code points above U+10FFFF and surrogates give 0 and write nothing.
 int utf8_encode(uint32_t code_point, uint8_t* out);
+
+// One UTF-8 character read from the start of some bytes.
+struct Utf8Decoding {
+    enum Result : uint8_t {
+        valid,      // code_point, from length bytes
+        invalid,    // the first length bytes start no valid sequence
+        cut_short,  // the length bytes given start a valid sequence that needs more
+    };
+    Result result;
+    uint8_t length;
+    uint32_t code_point;
+};
+
+// Reads the character at bytes[0] (count > 0). Overlong forms, surrogates
+// and code points above U+10FFFF are invalid. For an invalid sequence,
+// length counts the lead byte and the continuation bytes before the one
+// that broke it.
+Utf8Decoding utf8_decode(const uint8_t* bytes, size_t count);

@@ -250,36 +250,12 @@ KeyDecoding modified_character(size_t consumed, int c, Modifiers mods) {
 // A multi-byte UTF-8 character: the code page 437 byte that shows it, with
 // scan code 0, or dropped when there is none. Malformed bytes are dropped.
 KeyDecoding decode_utf8(const uint8_t* bytes, size_t count, bool more_may_come) {
-    uint8_t lead = bytes[0];
-    size_t length;
-    uint32_t code_point;
-    uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code_point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code_point = lead & 0x0Fu;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code_point = lead & 0x07u;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return drop(1);
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if (i >= count) return more_may_come ? need_more : drop(i);
-        uint8_t b = bytes[i];
-        bool in_range = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-        if (!in_range) return drop(i);
-        code_point = (code_point << 6) | (b & 0x3Fu);
-    }
-    int16_t byte = unicode_to_cp437(code_point);
-    if (byte <= 0) return drop(length);
-    return give(length, {0, static_cast<uint8_t>(byte)});
+    const Utf8Decoding character = utf8_decode(bytes, count);
+    if (character.result == Utf8Decoding::cut_short) return more_may_come ? need_more : drop(count);
+    if (character.result == Utf8Decoding::invalid) return drop(character.length);
+    int16_t byte = unicode_to_cp437(character.code_point);
+    if (byte <= 0) return drop(character.length);
+    return give(character.length, {0, static_cast<uint8_t>(byte)});
 }
 
 // ---- Escape sequences ------------------------------------------------------

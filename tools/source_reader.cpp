@@ -1,9 +1,10 @@
 #include "tools/source_reader.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "tools/cp437.h"
+#include "console/cp437.h"
 #include "tools/markup_scanner.h"
 
 namespace {
@@ -19,23 +20,9 @@ std::string hex_byte(unsigned value) {
 }
 
 std::string to_utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+    uint8_t bytes[4];
+    const int length = utf8_encode(static_cast<uint32_t>(c), bytes);
+    return std::string(bytes, bytes + length);
 }
 
 bool is_control(char32_t c) {
@@ -51,32 +38,12 @@ bool printable(char32_t c) {
     return c <= 0x10FFFF;
 }
 
-// The length of the UTF-8 sequence led by a byte, 0 for no leading byte.
-int sequence_length(uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Decodes the sequence at bytes[at]; nothing when it is not valid UTF-8.
+// Decodes the sequence at bytes[at]; false when it is not valid UTF-8.
 bool decode_one(const std::vector<uint8_t>& bytes, size_t at, char32_t& value, int& length) {
-    length = sequence_length(bytes[at]);
-    if (length == 0 || at + static_cast<size_t>(length) > bytes.size()) return false;
-    if (length == 1) {
-        value = bytes[at];
-        return true;
-    }
-    value = bytes[at] & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        uint8_t next = bytes[at + static_cast<size_t>(i)];
-        if ((next & 0xC0) != 0x80) return false;
-        value = (value << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < smallest[length] || value > 0x10FFFF) return false;
-    return !(value >= 0xD800 && value <= 0xDFFF);
+    const Utf8Decoding character = utf8_decode(bytes.data() + at, bytes.size() - at);
+    value = character.code_point;
+    length = character.length;
+    return character.result == Utf8Decoding::valid;
 }
 
 // Builds the lines one character at a time.
@@ -149,7 +116,7 @@ private:
         }
         std::string text = "control character " + hex_byte(static_cast<unsigned>(c)) + " in the text";
         if (options_.utf8 && c != 0) {
-            text += "; write its glyph " + describe_character(cp437_glyph(static_cast<uint8_t>(c))) +
+            text += "; write its glyph " + describe_character(cp437_to_unicode(static_cast<uint8_t>(c))) +
                     " to show that picture, or pass --keep-controls to keep the byte";
         } else {
             text += "; pass --keep-controls to keep it (it shows as its code page 437 glyph)";
@@ -162,7 +129,9 @@ private:
             put(static_cast<uint8_t>(c));
             return;
         }
-        std::optional<uint8_t> byte = cp437_byte(c);
+        const int16_t shown_by = cp437_byte_showing(static_cast<uint32_t>(c));
+        const std::optional<uint8_t> byte =
+            shown_by < 0 ? std::nullopt : std::optional<uint8_t>(static_cast<uint8_t>(shown_by));
         if (!byte) {
             diagnostics_.error(line_.number, column_,
                                "character " + describe_character(c) + " has no code page 437 byte");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "build_helpers.h"
-#include "tools/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 struct Mapping {
@@ -43,7 +43,7 @@ TEST(Utf8Conversion, EveryCharacterCodePage437HasBecomesItsByte) {
 TEST(Utf8Conversion, GlyphOfEveryByteComesBackAsThatByte) {
     // No two bytes share a glyph, and every glyph is found again.
     for (int byte = 1; byte < 256; ++byte) {
-        EXPECT_EQ(cp437_byte(cp437_glyph(static_cast<uint8_t>(byte))), byte) << byte;
+        EXPECT_EQ(cp437_byte_showing(cp437_to_unicode(static_cast<uint8_t>(byte))), byte) << byte;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/virtual_terminal.h"
 
+#include "console/cp437.h"
+
 #include <vterm.h>
 
 namespace pagina_test {
@@ -122,23 +124,9 @@ std::string VirtualTerminal::character_bytes(uint32_t character, VTermModifier m
 }
 
 std::string utf8(uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
+    uint8_t bytes[4];
+    const int length = utf8_encode(c, bytes);
+    return std::string(bytes, bytes + length);
 }
 
 std::vector<OutputPiece> split_output(const std::string& bytes) {

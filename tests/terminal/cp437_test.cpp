@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,65 @@ TEST(Cp437, Utf8EncodingOfEachLength) {
     EXPECT_EQ(utf8_encode(0x1F600, out), 4);
     EXPECT_EQ(utf8_encode(0xD800, out), 0);
     EXPECT_EQ(utf8_encode(0x110000, out), 0);
+}
+
+struct DecodeCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    Utf8Decoding::Result result;
+    uint8_t length;
+    uint32_t code_point;  // when valid
+};
+
+class Utf8Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Utf8Decode, ReadsOneCharacterOrSaysWhyNot) {
+    const DecodeCase& c = GetParam();
+    const Utf8Decoding got = utf8_decode(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.length, c.length);
+    if (c.result == Utf8Decoding::valid) {
+        EXPECT_EQ(got.code_point, c.code_point);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Decode,
+    testing::Values(
+        DecodeCase{"ascii", {'A', 0xC3}, Utf8Decoding::valid, 1, 'A'},
+        DecodeCase{"two_bytes", {0xC3, 0xA9, 'x'}, Utf8Decoding::valid, 2, 0xE9},
+        DecodeCase{"three_bytes", {0xE2, 0x96, 0x93}, Utf8Decoding::valid, 3, 0x2593},
+        DecodeCase{"four_bytes", {0xF0, 0x9F, 0x98, 0x80}, Utf8Decoding::valid, 4, 0x1F600},
+        DecodeCase{"highest", {0xF4, 0x8F, 0xBF, 0xBF}, Utf8Decoding::valid, 4, 0x10FFFF},
+        DecodeCase{"lone_continuation", {0x80}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"overlong_two", {0xC0, 0xAF}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"overlong_three", {0xE0, 0x80, 0xAF}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"overlong_four", {0xF0, 0x8F, 0xBF, 0xBF}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"surrogate", {0xED, 0xA0, 0x80}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"above_10ffff", {0xF4, 0x90, 0x80, 0x80}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"no_such_lead", {0xF5, 0x80}, Utf8Decoding::invalid, 1, 0},
+        DecodeCase{"broken_third_byte", {0xE2, 0x96, 'x'}, Utf8Decoding::invalid, 2, 0},
+        DecodeCase{"cut_after_lead", {0xE2}, Utf8Decoding::cut_short, 1, 0},
+        DecodeCase{"cut_after_two", {0xF0, 0x9F, 0x98}, Utf8Decoding::cut_short, 3, 0}),
+    [](const testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
+
+TEST(Utf8Decode, EveryEncodedCodePointDecodesBack) {
+    for (uint32_t c : {0x00u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+        uint8_t out[4];
+        const int n = utf8_encode(c, out);
+        const Utf8Decoding got = utf8_decode(out, static_cast<size_t>(n));
+        EXPECT_EQ(got.result, Utf8Decoding::valid) << std::hex << c;
+        EXPECT_EQ(got.length, n) << std::hex << c;
+        EXPECT_EQ(got.code_point, c) << std::hex << c;
+    }
+}
+
+TEST(Cp437, WrittenCharactersFindTheByteThatShowsThem) {
+    EXPECT_EQ(cp437_byte_showing(0x0D), 0x0D);    // a control is its own byte
+    EXPECT_EQ(cp437_byte_showing(0x266A), 0x0D);  // and so is its glyph
+    EXPECT_EQ(cp437_byte_showing(0x03B2), 0xE1);  // beta shown by the sharp s
+    EXPECT_EQ(cp437_byte_showing(0x00DF), 0xE1);
+    EXPECT_EQ(cp437_byte_showing(0x20AC), -1);    // no euro sign
 }
 
 }  // namespace
