@@ -1,5 +1,11 @@
 // pagina-build: makes a document viewer, or the bare document image, from an
 // author's text.
+//
+// Every failure is reported one way: the step that meets it throws a
+// Failure with its message, main prints "pagina-build: error: MESSAGE" and
+// exits with 1. Outputs not yet put in place are removed as the Failure
+// unwinds. Problems in a source or banner are printed as FILE:LINE:COLUMN
+// messages first; the Failure that follows them carries no text of its own.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -28,39 +34,12 @@
 namespace {
 const char* const program_name = "pagina-build";
 
-const char usage_text[] =
-    "Usage: pagina-build [OPTIONS] SOURCE -o OUTPUT\n"
-    "       pagina-build [OPTIONS] SOURCE --image FILE\n"
-    "       pagina-build [OPTIONS] SOURCE --check\n"
-    "Makes a self-contained viewer for the document in SOURCE ('-' reads standard input).\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output FILE    write a terminal viewer (a DOS .COM program with --dos)\n"
-    "      --image FILE     write the bare document image\n"
-    "      --dos            -o writes a DOS viewer; locations are written for where\n"
-    "                       the image lies in the DOS program\n"
-    "      --check          check the source only; write nothing\n"
-    "      --stats          print the document's figures on standard output\n"
-    "\n"
-    "Banner (the header row, 78 characters at most):\n"
-    "      --banner TEXT    the banner's text\n"
-    "      --banner-file FILE  the banner's text from the first line of FILE\n"
-    "\n"
-    "Source:\n"
-    "      --utf8           the source is UTF-8; convert it to code page 437\n"
-    "      --tabs N         tab stops every N cells (default 8); 0 keeps tabs as bytes\n"
-    "      --keep-controls  keep control characters as their code page 437 glyphs\n"
-    "      --werror         treat warnings as errors\n"
-    "\n"
-    "Stubs:\n"
-    "      --stub PATH      the terminal viewer stub to copy\n"
-    "      --dos-stub PATH  the DOS viewer stub to copy\n"
-    "\n"
-    "  -h, --help           show this help\n"
-    "      --version        show the version\n"
-    "\n"
-    "Messages read FILE:LINE:COLUMN: error|warning: text. The exit status is 0 on\n"
-    "success and 1 on any error; on an error no output file is written.\n";
+// Why the builder stops. An empty text: the messages were printed already.
+struct Failure {
+    std::string text;
+};
+
+[[noreturn]] void fail(std::string text) { throw Failure{std::move(text)}; }
 
 struct CommandLine {
     std::string source;
@@ -78,155 +57,180 @@ struct CommandLine {
     BuildOptions build;
 };
 
-void complain(const std::string& text) {
-    std::fprintf(stderr, "%s: error: %s\n", program_name, text.c_str());
+unsigned parse_tabs(const std::string& text) {
+    bool digits = !text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos;
+    unsigned value = digits ? static_cast<unsigned>(std::stoul(text)) : 81;
+    if (value > 80) fail("--tabs takes a number from 0 to 80, not '" + text + "'");
+    return value;
 }
 
-bool parse_tabs(const std::string& text, unsigned& tabs) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
+// One command-line option: its names, the name of its value (none for a
+// flag), its help and what it sets. A heading row has only the help text.
+struct Option {
+    const char* short_name;
+    const char* long_name;
+    const char* value_name;
+    const char* help;  // lines after the first are indented below it
+    void (*apply)(CommandLine& line, const std::string& value);
+};
+
+const Option options[] = {
+    {nullptr, nullptr, nullptr, "Output:", nullptr},
+    {"-o", "--output", "FILE", "write a terminal viewer (a DOS .COM program with --dos)",
+     [](CommandLine& l, const std::string& v) { l.output = v; }},
+    {nullptr, "--image", "FILE", "write the bare document image",
+     [](CommandLine& l, const std::string& v) { l.image_output = v; }},
+    {nullptr, "--dos", nullptr,
+     "-o writes a DOS viewer; locations are written for where\nthe image lies in the DOS program",
+     [](CommandLine& l, const std::string&) { l.dos = true; }},
+    {nullptr, "--check", nullptr, "check the source only; write nothing",
+     [](CommandLine& l, const std::string&) { l.check = true; }},
+    {nullptr, "--stats", nullptr, "print the document's figures on standard output",
+     [](CommandLine& l, const std::string&) { l.stats = true; }},
+    {nullptr, nullptr, nullptr, "Banner (the header row, 78 characters at most):", nullptr},
+    {nullptr, "--banner", "TEXT", "the banner's text",
+     [](CommandLine& l, const std::string& v) { l.banner_text = v; }},
+    {nullptr, "--banner-file", "FILE", "the banner's text from the first line of FILE",
+     [](CommandLine& l, const std::string& v) { l.banner_file = v; }},
+    {nullptr, nullptr, nullptr, "Source:", nullptr},
+    {nullptr, "--utf8", nullptr, "the source is UTF-8; convert it to code page 437",
+     [](CommandLine& l, const std::string&) { l.build.utf8 = true; }},
+    {nullptr, "--tabs", "N", "tab stops every N cells (default 8); 0 keeps tabs as bytes",
+     [](CommandLine& l, const std::string& v) { l.build.tab_size = parse_tabs(v); }},
+    {nullptr, "--keep-controls", nullptr, "keep control characters as their code page 437 glyphs",
+     [](CommandLine& l, const std::string&) { l.build.keep_controls = true; }},
+    {nullptr, "--werror", nullptr, "treat warnings as errors",
+     [](CommandLine& l, const std::string&) { l.build.warnings_are_errors = true; }},
+    {nullptr, nullptr, nullptr, "Stubs:", nullptr},
+    {nullptr, "--stub", "PATH", "the terminal viewer stub to copy",
+     [](CommandLine& l, const std::string& v) { l.stub = v; }},
+    {nullptr, "--dos-stub", "PATH", "the DOS viewer stub to copy",
+     [](CommandLine& l, const std::string& v) { l.dos_stub = v; }},
+    {nullptr, nullptr, nullptr, "", nullptr},
+    {"-h", "--help", nullptr, "show this help", [](CommandLine& l, const std::string&) { l.help = true; }},
+    {nullptr, "--version", nullptr, "show the version",
+     [](CommandLine& l, const std::string&) { l.version = true; }},
+};
+
+const char usage_head[] =
+    "Usage: pagina-build [OPTIONS] SOURCE -o OUTPUT\n"
+    "       pagina-build [OPTIONS] SOURCE --image FILE\n"
+    "       pagina-build [OPTIONS] SOURCE --check\n"
+    "Makes a self-contained viewer for the document in SOURCE ('-' reads standard input).\n";
+
+const char usage_tail[] =
+    "\n"
+    "Messages read FILE:LINE:COLUMN: error|warning: text. The exit status is 0 on\n"
+    "success and 1 on any error; on an error no output file is written.\n";
+
+// The help: the usage, then one line (or more) per option of the table.
+std::string usage_text() {
+    constexpr size_t help_column = 23;
+    std::string out = usage_head;
+    for (const Option& option : options) {
+        if (!option.long_name) {
+            out += std::string("\n") + option.help + (*option.help ? "\n" : "");
+            continue;
+        }
+        std::string names = std::string("  ") + (option.short_name ? option.short_name + std::string(", ") : "    ") +
+                            option.long_name + (option.value_name ? std::string(" ") + option.value_name : "");
+        names += names.size() < help_column ? std::string(help_column - names.size(), ' ')
+                                            : "  ";
+        std::string help = option.help;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + help_column + 1)) {
+            help.insert(at + 1, help_column, ' ');
+        }
+        out += names + help + "\n";
     }
-    unsigned value = static_cast<unsigned>(std::stoul(text));
-    if (value > 80) return false;
-    tabs = value;
-    return true;
+    return out + usage_tail;
 }
 
-// Takes the value of an option, written as "--opt VALUE" or "--opt=VALUE".
-bool option_value(int argc, char** argv, int& i, const std::string& name, std::optional<std::string> inline_value,
-                  std::string& value) {
-    if (inline_value) {
-        value = *inline_value;
-        return true;
+const Option* find_option(const std::string& name) {
+    for (const Option& option : options) {
+        if (option.long_name && (name == option.long_name || (option.short_name && name == option.short_name))) {
+            return &option;
+        }
     }
-    if (i + 1 >= argc) {
-        complain("option " + name + " needs a value");
-        return false;
-    }
-    value = argv[++i];
-    return true;
+    return nullptr;
 }
 
-bool parse_command_line(int argc, char** argv, CommandLine& line) {
+// Options are written "--opt VALUE" or "--opt=VALUE"; "-" alone is a
+// source, and after "--" every word is one.
+CommandLine parse_command_line(int argc, char** argv) {
+    CommandLine line;
     bool only_files = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (!line.source.empty()) {
-                complain("more than one source given ('" + line.source + "' and '" + arg + "')");
-                return false;
-            }
+            if (!line.source.empty()) fail("more than one source given ('" + line.source + "' and '" + arg + "')");
             line.source = arg;
+            continue;
+        }
+        if (arg == "--") {
+            only_files = true;
             continue;
         }
         std::optional<std::string> inline_value;
         size_t equals = arg.find('=');
         if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
             inline_value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
+            arg.resize(equals);
         }
+        const Option* option = find_option(arg);
+        if (!option) fail("unknown option '" + arg + "' (see --help)");
         std::string value;
-        auto takes = [&](const std::string& name) {
-            return option_value(argc, argv, i, name, inline_value, value);
-        };
-        auto flag = [&](bool& target) {
+        if (option->value_name) {
             if (inline_value) {
-                complain("option " + arg + " takes no value");
-                return false;
+                value = *inline_value;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                fail("option " + arg + " needs a value");
             }
-            target = true;
-            return true;
-        };
-        if (arg == "--") {
-            only_files = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!takes(arg)) return false;
-            line.output = value;
-        } else if (arg == "--image") {
-            if (!takes(arg)) return false;
-            line.image_output = value;
-        } else if (arg == "--banner") {
-            if (!takes(arg)) return false;
-            line.banner_text = value;
-        } else if (arg == "--banner-file") {
-            if (!takes(arg)) return false;
-            line.banner_file = value;
-        } else if (arg == "--stub") {
-            if (!takes(arg)) return false;
-            line.stub = value;
-        } else if (arg == "--dos-stub") {
-            if (!takes(arg)) return false;
-            line.dos_stub = value;
-        } else if (arg == "--tabs") {
-            if (!takes(arg)) return false;
-            if (!parse_tabs(value, line.build.tab_size)) {
-                complain("--tabs takes a number from 0 to 80, not '" + value + "'");
-                return false;
-            }
-        } else if (arg == "--utf8") {
-            if (!flag(line.build.utf8)) return false;
-        } else if (arg == "--keep-controls") {
-            if (!flag(line.build.keep_controls)) return false;
-        } else if (arg == "--werror") {
-            if (!flag(line.build.warnings_are_errors)) return false;
-        } else if (arg == "--dos") {
-            if (!flag(line.dos)) return false;
-        } else if (arg == "--check") {
-            if (!flag(line.check)) return false;
-        } else if (arg == "--stats") {
-            if (!flag(line.stats)) return false;
-        } else if (arg == "-h" || arg == "--help") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        } else {
-            complain("unknown option '" + arg + "' (see --help)");
-            return false;
+        } else if (inline_value) {
+            fail("option " + arg + " takes no value");
         }
+        option->apply(line, value);
     }
-    return true;
+    return line;
 }
 
-bool check_command_line(const CommandLine& line) {
-    if (line.source.empty()) {
-        complain("no source given (see --help)");
-        return false;
-    }
+void check_command_line(const CommandLine& line) {
+    if (line.source.empty()) fail("no source given (see --help)");
     if (line.output.empty() && line.image_output.empty() && !line.check && !line.stats) {
-        complain("nothing to do: give -o OUTPUT, --image FILE or --check (see --help)");
-        return false;
+        fail("nothing to do: give -o OUTPUT, --image FILE or --check (see --help)");
     }
     if (line.check && (!line.output.empty() || !line.image_output.empty())) {
-        complain("--check writes nothing; it takes no -o or --image");
-        return false;
+        fail("--check writes nothing; it takes no -o or --image");
     }
     if (line.banner_text && !line.banner_file.empty()) {
-        complain("give the banner with --banner or with --banner-file, not both");
-        return false;
+        fail("give the banner with --banner or with --banner-file, not both");
     }
-    return true;
 }
 
-void print_diagnostics(const std::string& file, const std::vector<Diagnostic>& diagnostics) {
+// Prints a source's or banner's messages; fails when one is an error.
+void report(const std::string& file, const std::vector<Diagnostic>& diagnostics) {
+    bool errors = false;
     for (const Diagnostic& d : diagnostics) {
         std::fprintf(stderr, "%s\n", format_diagnostic(file, d).c_str());
+        errors = errors || d.severity == Diagnostic::Severity::error;
     }
+    if (errors) fail("");
 }
 
-bool read_input(const std::string& path, std::vector<uint8_t>& bytes) {
+std::vector<uint8_t> read_input(const std::string& path) {
+    std::vector<uint8_t> bytes;
     std::string error;
-    if (read_whole_file(path == "-" ? "/dev/stdin" : path, bytes, error)) return true;
-    complain(error);
-    return false;
+    if (!read_whole_file(path == "-" ? "/dev/stdin" : path, bytes, error)) fail(error);
+    return bytes;
 }
 
 // The banner's 80 bytes, from --banner or the first line of --banner-file.
-bool load_banner(const CommandLine& line, std::vector<uint8_t>& banner) {
+std::vector<uint8_t> load_banner(const CommandLine& line) {
     std::string text;
     std::string name = "--banner";
     if (!line.banner_file.empty()) {
-        std::vector<uint8_t> bytes;
-        if (!read_input(line.banner_file, bytes)) return false;
+        std::vector<uint8_t> bytes = read_input(line.banner_file);
         if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
         if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
         text.assign(bytes.begin(), bytes.end());
@@ -235,24 +239,19 @@ bool load_banner(const CommandLine& line, std::vector<uint8_t>& banner) {
         text = *line.banner_text;
     }
     Diagnostics diagnostics;
-    banner = make_banner(text, line.build.utf8, diagnostics);
-    print_diagnostics(name, diagnostics.sorted());
-    return !diagnostics.has_errors();
+    std::vector<uint8_t> banner = make_banner(text, line.build.utf8, diagnostics);
+    report(name, diagnostics.sorted());
+    return banner;
 }
 
-bool load_stub(const std::string& given, const std::string& installed_name, const std::string& build_tree_path,
-               const char* what, const char* option, std::vector<uint8_t>& stub) {
+std::vector<uint8_t> load_stub(const std::string& given, const std::string& installed_name,
+                               const std::string& build_tree_path, const char* what, const char* option) {
     std::string path = given.empty() ? find_stub(installed_name, build_tree_path) : given;
     if (path.empty()) {
-        complain(std::string("cannot find the ") + what + " '" + installed_name + "' (looked in " +
-                 executable_folder() + "/../lib/pagina, beside pagina-build and in the build tree); give it with " +
-                 option);
-        return false;
+        fail(std::string("cannot find the ") + what + " '" + installed_name + "' (looked in " + executable_folder() +
+             "/../lib/pagina, beside pagina-build and in the build tree); give it with " + option);
     }
-    std::string error;
-    if (read_whole_file(path, stub, error)) return true;
-    complain(error);
-    return false;
+    return read_input(path);
 }
 
 std::string hex4(uint32_t value) {
@@ -298,76 +297,70 @@ struct Output {
     mode_t mode;
 };
 
-int run(const CommandLine& line) {
-    std::vector<uint8_t> source;
-    if (!read_input(line.source, source)) return 1;
-    std::vector<uint8_t> banner;
-    if (!load_banner(line, banner)) return 1;
+// Every output is written whole before any is put in place.
+void write_outputs(const std::vector<Output>& outputs) {
+    std::vector<PendingFile> pending(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        std::string error = pending[i].write(outputs[i].path, outputs[i].bytes, outputs[i].mode);
+        if (!error.empty()) fail(error);
+    }
+    for (PendingFile& file : pending) {
+        std::string error = file.commit();
+        if (!error.empty()) fail(error);
+    }
+}
 
-    BuildOptions options = line.build;
+void run(const CommandLine& line) {
+    std::vector<uint8_t> source = read_input(line.source);
+    std::vector<uint8_t> banner = load_banner(line);
+
+    BuildOptions build = line.build;
     std::vector<uint8_t> dos_stub;
     if (line.dos) {
-        if (!load_stub(line.dos_stub, "pagina-dos-stub.bin", PAGINA_BUILD_TREE_DOS_STUB, "DOS viewer stub",
-                       "--dos-stub", dos_stub)) {
-            return 1;
-        }
-        options.base = dos_image_location(dos_stub.size());
+        dos_stub = load_stub(line.dos_stub, "pagina-dos-stub.bin", PAGINA_BUILD_TREE_DOS_STUB, "DOS viewer stub",
+                             "--dos-stub");
+        build.base = dos_image_location(dos_stub.size());
     }
     std::vector<uint8_t> terminal_stub;
-    if (!line.dos && !line.output.empty() &&
-        !load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub", "--stub",
-                   terminal_stub)) {
-        return 1;
+    if (!line.dos && !line.output.empty()) {
+        terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
+                                  "--stub");
     }
 
-    std::string source_name = line.source == "-" ? "<stdin>" : line.source;
-    BuildResult result = build_image(source, options);
-    print_diagnostics(source_name, result.diagnostics);
-    if (!result.ok) return 1;
+    BuildResult result = build_image(source, build);
+    report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics);
 
     std::vector<Output> outputs;
     if (!line.output.empty()) {
         StubResult program = line.dos ? make_dos_program(dos_stub, banner, result.image)
                                       : fill_terminal_stub(terminal_stub, banner, result.image);
-        if (!program.error.empty()) {
-            complain(program.error);
-            return 1;
-        }
+        if (!program.error.empty()) fail(program.error);
         outputs.push_back({line.output, std::move(program.program), line.dos ? mode_t{0666} : mode_t{0777}});
     }
     if (!line.image_output.empty()) outputs.push_back({line.image_output, result.image, 0666});
-    // Every output is written whole before any is put in place.
-    std::vector<PendingFile> pending(outputs.size());
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        std::string error = pending[i].write(outputs[i].path, outputs[i].bytes, outputs[i].mode);
-        if (!error.empty()) {
-            complain(error);
-            return 1;
-        }
+    write_outputs(outputs);
+    if (line.stats) print_stats(result.stats, build.base);
+}
+
+int run_command_line(int argc, char** argv) {
+    CommandLine line = parse_command_line(argc, argv);
+    if (line.help) {
+        std::fputs(usage_text().c_str(), stdout);
+    } else if (line.version) {
+        std::printf("pagina-build %s\n", PAGINA_VERSION);
+    } else {
+        check_command_line(line);
+        run(line);
     }
-    for (PendingFile& file : pending) {
-        std::string error = file.commit();
-        if (!error.empty()) {
-            complain(error);
-            return 1;
-        }
-    }
-    if (line.stats) print_stats(result.stats, options.base);
     return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine line;
-    if (!parse_command_line(argc, argv, line)) return 1;
-    if (line.help) {
-        std::fputs(usage_text, stdout);
-        return 0;
+    try {
+        return run_command_line(argc, argv);
+    } catch (const Failure& failure) {
+        if (!failure.text.empty()) std::fprintf(stderr, "%s: error: %s\n", program_name, failure.text.c_str());
+        return 1;
     }
-    if (line.version) {
-        std::printf("pagina-build %s\n", PAGINA_VERSION);
-        return 0;
-    }
-    if (!check_command_line(line)) return 1;
-    return run(line);
 }
