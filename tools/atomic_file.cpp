@@ -2,47 +2,77 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
-// The temporary files being written, for the signal handler to remove.
+// The temporary files being written, for the signal handler to remove:
+// the folder (an open descriptor) and the name in it.
 constexpr int max_pending = 4;
-char pending_temp[max_pending][4096];
+constexpr size_t temp_name_size = 32;
+struct TempSlot {
+    int folder_fd;
+    char name[temp_name_size];
+};
+TempSlot pending_temp[max_pending];
 volatile sig_atomic_t pending_used[max_pending];
 int handlers_installed = 0;
 
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals whose default action ends the builder. A signal ignored
+// when the builder started (SIGHUP under nohup, say) stays ignored: the
+// handler is installed only for the others.
+constexpr int cleanup_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
+                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 struct sigaction previous_actions[std::size(cleanup_signals)];
+bool handler_installed[std::size(cleanup_signals)];
 
 void remove_temps_and_die(int signal_number) {
     for (int i = 0; i < max_pending; ++i) {
-        if (pending_used[i]) unlink(pending_temp[i]);
+        if (pending_used[i]) unlinkat(pending_temp[i].folder_fd, pending_temp[i].name, 0);
     }
     ::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
+void install_handlers() {
+    struct sigaction action {};
+    action.sa_handler = remove_temps_and_die;
+    sigemptyset(&action.sa_mask);
+    for (size_t s = 0; s < std::size(cleanup_signals); ++s) {
+        struct sigaction current {};
+        sigaction(cleanup_signals[s], nullptr, &current);
+        handler_installed[s] = current.sa_handler != SIG_IGN;
+        if (handler_installed[s]) sigaction(cleanup_signals[s], &action, &previous_actions[s]);
+    }
+}
+
+void restore_handlers() {
+    for (size_t s = 0; s < std::size(cleanup_signals); ++s) {
+        if (handler_installed[s]) sigaction(cleanup_signals[s], &previous_actions[s], nullptr);
+        handler_installed[s] = false;
+    }
+}
+
 // Takes a slot for a temporary file and, with the first, installs the
-// handlers; gives -1 when all slots are taken.
-int claim_slot(const std::string& temp) {
+// handlers; gives -1 when all slots are taken. Called with every signal
+// blocked.
+int claim_slot(int folder_fd, const std::string& name) {
     for (int i = 0; i < max_pending; ++i) {
         if (pending_used[i]) continue;
-        std::strncpy(pending_temp[i], temp.c_str(), sizeof pending_temp[i] - 1);
-        pending_temp[i][sizeof pending_temp[i] - 1] = 0;
+        pending_temp[i].folder_fd = folder_fd;
+        std::strncpy(pending_temp[i].name, name.c_str(), temp_name_size - 1);
+        pending_temp[i].name[temp_name_size - 1] = 0;
         pending_used[i] = 1;
-        if (handlers_installed++ == 0) {
-            struct sigaction action {};
-            action.sa_handler = remove_temps_and_die;
-            sigemptyset(&action.sa_mask);
-            for (size_t s = 0; s < std::size(cleanup_signals); ++s) {
-                sigaction(cleanup_signals[s], &action, &previous_actions[s]);
-            }
-        }
+        if (handlers_installed++ == 0) install_handlers();
         return i;
     }
     return -1;
@@ -51,22 +81,30 @@ int claim_slot(const std::string& temp) {
 void release_slot(int slot) {
     if (slot < 0) return;
     pending_used[slot] = 0;
-    if (--handlers_installed == 0) {
-        for (size_t s = 0; s < std::size(cleanup_signals); ++s) {
-            sigaction(cleanup_signals[s], &previous_actions[s], nullptr);
-        }
-    }
+    if (--handlers_installed == 0) restore_handlers();
 }
 
 std::string system_error(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-std::string temp_pattern(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".tmp.XXXXXX";
+// A temporary name of fixed length, so that it fits wherever the output's
+// own name fits: ".pagina-" and eight random letters or digits.
+std::string temp_name() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static unsigned long counter = 0;
+    unsigned char random[8] = {};
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761u ^ static_cast<unsigned long>(time(nullptr)) ^
+                            ++counter * 40503u;
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+        }
+    }
+    std::string name = ".pagina-";
+    for (unsigned char byte : random) name += letters[byte % (sizeof letters - 1)];
+    return name;
 }
 
 bool write_all(int fd, const std::vector<uint8_t>& bytes) {
@@ -74,7 +112,10 @@ bool write_all(int fd, const std::vector<uint8_t>& bytes) {
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -85,42 +126,207 @@ mode_t without_umask(mode_t mode) {
     umask(mask);
     return mode & ~mask;
 }
+
+void split_path(const std::string& path, std::string& folder, std::string& name) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+// The name a chain of symbolic links ends at (the path itself when it is
+// no link); that name need not exist.
+bool follow_links(const std::string& path, std::string& target, std::string& error) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        std::vector<char> link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+            error = system_error("cannot follow the link", target);
+            return false;
+        }
+        std::string next(link.data(), static_cast<size_t>(n));
+        if (next.empty() || next[0] != '/') {
+            std::string folder, name;
+            split_path(target, folder, name);
+            next = folder + "/" + next;
+        }
+        target = next;
+    }
+    errno = ELOOP;
+    error = system_error("cannot write", path);
+    return false;
+}
+
+// Opens an output that is written in place. A FIFO without a reader is an
+// error, not a wait.
+int open_in_place(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENXIO ? "cannot write " + path + ": nothing reads from it"
+                               : system_error("cannot write", path);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
 }  // namespace
 
+bool place_of_output(const std::string& path, OutputPlace& place, std::string& error) {
+    place = OutputPlace{};
+    if (path == "-") {
+        if (isatty(STDOUT_FILENO)) {
+            error = "will not write binary output to the terminal; redirect standard output";
+            return false;
+        }
+        place.kind = OutputPlace::Kind::standard_output;
+        return true;
+    }
+    if (path.empty()) {
+        error = "an output name is empty";
+        return false;
+    }
+    struct stat info {};
+    bool exists = stat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
+        error = system_error("cannot write", path);
+        return false;
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        error = system_error("cannot write", path);
+        return false;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        place.kind = OutputPlace::Kind::in_place;
+        return true;
+    }
+    std::string target;
+    if (!follow_links(path, target, error)) return false;
+    split_path(target, place.folder, place.name);
+    if (place.name.empty() || place.name == "." || place.name == "..") {
+        errno = EISDIR;
+        error = system_error("cannot write", path);
+        return false;
+    }
+    if (!exists) {
+        struct stat folder {};
+        if (stat(place.folder.c_str(), &folder) != 0) {
+            error = errno == ENOENT ? "cannot write " + path + ": the folder " + place.folder + " does not exist"
+                                    : system_error("cannot write " + path + ": the folder", place.folder);
+            return false;
+        }
+        if (!S_ISDIR(folder.st_mode)) {
+            error = "cannot write " + path + ": " + place.folder + " is not a folder";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    if (exists != other.exists) return false;
+    return exists ? device == other.device && inode == other.inode : path == other.path;
+}
+
+bool identity_of(const std::string& path, bool output, FileIdentity& identity) {
+    identity = FileIdentity{};
+    struct stat info {};
+    bool found = path == "-" ? fstat(output ? STDOUT_FILENO : STDIN_FILENO, &info) == 0
+                             : stat(path.c_str(), &info) == 0;
+    if (found) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return true;
+    }
+    if (path == "-" || errno != ENOENT) return false;
+    std::string target, error, folder, name;
+    if (!follow_links(path, target, error)) return false;
+    split_path(target, folder, name);
+    char* real = realpath(folder.c_str(), nullptr);
+    identity.path = (real ? std::string(real) : folder) + "/" + name;
+    std::free(real);
+    return true;
+}
+
 PendingFile::~PendingFile() {
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (!temp_.empty()) unlinkat(folder_fd_, temp_.c_str(), 0);
     release_slot(slot_);
+    if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
 std::string PendingFile::write(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
-    std::string temp = temp_pattern(path);
-    if (temp.size() >= sizeof pending_temp[0]) return "the output path is too long: " + path;
-    slot_ = claim_slot(temp);
-    if (slot_ < 0) return "too many outputs at once";
+    path_ = path;
+    std::string error;
+    if (!place_of_output(path, place_, error)) return error;
+    if (place_.kind != OutputPlace::Kind::replaced) {
+        bytes_ = bytes;
+        return {};
+    }
+    folder_fd_ = ::open(place_.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) return system_error("cannot write " + path + ": cannot open the folder", place_.folder);
     // No signal may come between the file's creation and the handler
     // knowing its name.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    int fd = mkstemp(temp.data());
-    std::strncpy(pending_temp[slot_], temp.c_str(), sizeof pending_temp[slot_] - 1);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (fd < 0) return system_error("cannot create a temporary file for", path);
-    temp_ = temp;
-    path_ = path;
-    std::string error;
-    if (fchmod(fd, without_umask(mode)) != 0) {
-        error = system_error("cannot set the mode of", temp);
-    } else if (!write_all(fd, bytes) || fsync(fd) != 0) {
-        error = system_error("cannot write", temp);
+    int fd = -1;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = temp_name();
+        fd = openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", temp);
+    int saved_errno = errno;
+    if (fd >= 0) {
+        slot_ = claim_slot(folder_fd_, name);
+        temp_ = name;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = saved_errno;
+    if (fd < 0) return system_error("cannot create a file in the folder " + place_.folder + " for", path);
+    if (slot_ < 0) {
+        ::close(fd);
+        return "too many outputs at once";
+    }
+    const std::string temp_path = place_.folder + "/" + name;
+    if (fchmod(fd, without_umask(mode)) != 0) {
+        error = system_error("cannot set the mode of", temp_path);
+    } else if (!write_all(fd, bytes) || fsync(fd) != 0) {
+        error = system_error("cannot write", temp_path);
+    }
+    if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", temp_path);
     return error;
 }
 
 std::string PendingFile::commit() {
+    switch (place_.kind) {
+    case OutputPlace::Kind::standard_output:
+        if (!write_all(STDOUT_FILENO, bytes_)) return system_error("cannot write", "the standard output");
+        return {};
+    case OutputPlace::Kind::in_place: {
+        std::string error;
+        int fd = open_in_place(path_, error);
+        if (fd < 0) return error;
+        if (!write_all(fd, bytes_)) error = system_error("cannot write", path_);
+        if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", path_);
+        return error;
+    }
+    case OutputPlace::Kind::replaced:
+        break;
+    }
     if (temp_.empty()) return "nothing to put in place";
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) return system_error("cannot write", path_);
+    if (renameat(folder_fd_, temp_.c_str(), folder_fd_, place_.name.c_str()) != 0) {
+        return system_error("cannot write", path_);
+    }
     temp_.clear();
     release_slot(slot_);
     slot_ = -1;
@@ -133,32 +339,45 @@ std::string write_file_atomically(const std::string& path, const std::vector<uin
     return error.empty() ? file.commit() : error;
 }
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool read_whole_file(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& error,
+                     bool& too_large) {
+    too_large = false;
+    bytes.clear();
+    const bool standard_input = path == "-";
+    const std::string name = standard_input ? "the standard input" : path;
+    int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = system_error("cannot open", path);
+        error = system_error("cannot open", name);
         return false;
     }
+    auto finish = [&](bool ok) {
+        if (!standard_input) ::close(fd);
+        return ok;
+    };
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
         errno = EISDIR;
-        error = system_error("cannot read", path);
-        return false;
+        error = system_error("cannot read", name);
+        return finish(false);
     }
-    bytes.clear();
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<size_t>(info.st_size) < limit ? static_cast<size_t>(info.st_size) + 1 : limit + 1);
+    }
     uint8_t buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() <= limit) {
+        size_t want = std::min(sizeof buffer, limit + 1 - bytes.size());
+        ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = system_error("cannot read", path);
-            ::close(fd);
-            return false;
+            error = system_error("cannot read", name);
+            return finish(false);
         }
-        if (n == 0) break;
+        if (n == 0) return finish(true);
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    ::close(fd);
-    return true;
+    too_large = true;
+    error = name + " is too large: more than " + std::to_string(limit) + " bytes";
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return finish(false);
 }

@@ -14,6 +14,11 @@ void Diagnostics::error(uint32_t line, uint32_t column, std::string text) {
 
 void Diagnostics::warning(uint32_t line, uint32_t column, std::string text) {
     if (full()) return;
+    if (warnings_ == warning_limit) {
+        ++unshown_warnings_;
+        return;
+    }
+    ++warnings_;
     list_.push_back({Diagnostic::Severity::warning, line, column, std::move(text)});
 }
 
@@ -31,6 +36,7 @@ void Diagnostics::promote_warnings() {
             ++errors_;
         }
     }
+    errors_ += unshown_warnings_;
 }
 
 std::vector<Diagnostic> Diagnostics::sorted() const {

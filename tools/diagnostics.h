@@ -14,10 +14,12 @@ struct Diagnostic {
 };
 
 // Collects the messages of one build. After too many errors it stops
-// taking more, so that a file of garbage gives a short report.
+// taking more, so that a file of garbage gives a short report; after too
+// many warnings it only counts them, so that errors are never buried.
 class Diagnostics {
 public:
     static constexpr size_t error_limit = 50;
+    static constexpr size_t warning_limit = 50;
 
     void error(uint32_t line, uint32_t column, std::string text);
     void warning(uint32_t line, uint32_t column, std::string text);
@@ -25,6 +27,8 @@ public:
     bool full() const { return errors_ >= error_limit; }
     size_t error_count() const { return errors_; }
     size_t warning_count() const;
+    // Warnings past warning_limit, counted but not kept.
+    size_t unshown_warnings() const { return unshown_warnings_; }
     // Turns every warning into an error (--werror).
     void promote_warnings();
     // The messages ordered by line and column, in the order found within
@@ -34,6 +38,8 @@ public:
 private:
     std::vector<Diagnostic> list_;
     size_t errors_ = 0;
+    size_t warnings_ = 0;
+    size_t unshown_warnings_ = 0;
 };
 
 // "FILE:LINE:COLUMN: error: text", or "FILE: error: text" for no line.

@@ -170,6 +170,7 @@ BuildResult build_image(const std::vector<uint8_t>& source, const BuildOptions& 
         }
     }
     result.diagnostics = diagnostics.sorted();
+    result.unshown_warnings = diagnostics.unshown_warnings();
     return result;
 }
 

@@ -35,6 +35,7 @@ struct BuildResult {
     bool ok = false;                      // the image was made and meets every rule
     std::vector<uint8_t> image;           // empty unless ok
     std::vector<Diagnostic> diagnostics;  // ordered by line and column
+    size_t unshown_warnings = 0;          // counted past the warning limit, not listed
     DocumentStats stats;
 };
 

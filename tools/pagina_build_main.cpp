@@ -6,7 +6,11 @@
 // exits with 1. Outputs not yet put in place are removed as the Failure
 // unwinds. Problems in a source or banner are printed as FILE:LINE:COLUMN
 // messages first; the Failure that follows them carries no text of its own.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -206,23 +210,53 @@ void check_command_line(const CommandLine& line) {
     if (line.banner_text && !line.banner_file.empty()) {
         fail("give the banner with --banner or with --banner-file, not both");
     }
+    if (line.stats && (line.output == "-" || line.image_output == "-")) {
+        fail("--stats prints on standard output, where an output goes; write the output to a file");
+    }
 }
 
-// Prints a source's or banner's messages; fails when one is an error.
-void report(const std::string& file, const std::vector<Diagnostic>& diagnostics) {
+// Prints a source's or banner's messages, and how many warnings past the
+// limit were left out; fails when one is an error.
+void report(const std::string& file, const std::vector<Diagnostic>& diagnostics, size_t unshown_warnings,
+            bool warnings_are_errors) {
     bool errors = false;
     for (const Diagnostic& d : diagnostics) {
         std::fprintf(stderr, "%s\n", format_diagnostic(file, d).c_str());
         errors = errors || d.severity == Diagnostic::Severity::error;
     }
+    if (unshown_warnings > 0) {
+        std::fprintf(stderr, "%s: %s: %zu more warnings not shown%s\n", file.c_str(),
+                     warnings_are_errors ? "error" : "warning", unshown_warnings,
+                     warnings_are_errors ? " [--werror]" : "");
+        errors = errors || warnings_are_errors;
+    }
     if (errors) fail("");
 }
 
-std::vector<uint8_t> read_input(const std::string& path) {
+// The most an input can hold and still make a viewer. Every source byte
+// gives at least one byte of text, and a UTF-8 character at most three
+// (one that takes four has no code page 437 byte); a viewer holds about
+// 60 KB of text. A banner is one line of 78 characters; a stub is far
+// smaller than these.
+constexpr size_t source_limit = 0x10000;
+constexpr size_t utf8_source_limit = 3 * 0x10000 + 3;
+constexpr size_t banner_file_limit = 4096;
+constexpr size_t terminal_stub_limit = 16 << 20;
+constexpr size_t dos_stub_limit = 0x10000;
+
+// Reads an input in bounded memory; `what` names it in the message when it
+// is larger than anything that can serve.
+std::vector<uint8_t> read_input(const std::string& path, size_t limit, const std::string& too_large_reason) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_whole_file(path == "-" ? "/dev/stdin" : path, bytes, error)) fail(error);
+    bool too_large = false;
+    if (!read_whole_file(path, limit, bytes, error, too_large)) fail(too_large ? error + too_large_reason : error);
     return bytes;
+}
+
+void warn(const CommandLine& line, const std::string& text) {
+    if (line.build.warnings_are_errors) fail(text + " [--werror]");
+    std::fprintf(stderr, "%s: warning: %s\n", program_name, text.c_str());
 }
 
 // The banner's 80 bytes, from --banner or the first line of --banner-file.
@@ -230,7 +264,8 @@ std::vector<uint8_t> load_banner(const CommandLine& line) {
     std::string text;
     std::string name = "--banner";
     if (!line.banner_file.empty()) {
-        std::vector<uint8_t> bytes = read_input(line.banner_file);
+        std::vector<uint8_t> bytes =
+            read_input(line.banner_file, banner_file_limit, "; a banner is one line of at most 78 characters");
         if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
         if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
         text.assign(bytes.begin(), bytes.end());
@@ -240,18 +275,19 @@ std::vector<uint8_t> load_banner(const CommandLine& line) {
     }
     Diagnostics diagnostics;
     std::vector<uint8_t> banner = make_banner(text, line.build.utf8, diagnostics);
-    report(name, diagnostics.sorted());
+    report(name, diagnostics.sorted(), 0, false);
     return banner;
 }
 
 std::vector<uint8_t> load_stub(const std::string& given, const std::string& installed_name,
-                               const std::string& build_tree_path, const char* what, const char* option) {
+                               const std::string& build_tree_path, const char* what, const char* option,
+                               size_t limit) {
     std::string path = given.empty() ? find_stub(installed_name, build_tree_path) : given;
     if (path.empty()) {
         fail(std::string("cannot find the ") + what + " '" + installed_name + "' (looked in " + executable_folder() +
              "/../lib/pagina, beside pagina-build and in the build tree); give it with " + option);
     }
-    return read_input(path);
+    return read_input(path, limit, std::string("; that is no ") + what);
 }
 
 std::string hex4(uint32_t value) {
@@ -292,54 +328,153 @@ void print_stats(const DocumentStats& stats, uint32_t base) {
 }
 
 struct Output {
+    std::string option;  // the option that names it, for messages
     std::string path;
     std::vector<uint8_t> bytes;
     mode_t mode;
 };
 
-// Every output is written whole before any is put in place.
+struct Input {
+    std::string role;
+    std::string path;
+};
+
+// The files the builder reads, which no output may be.
+std::vector<Input> inputs_of(const CommandLine& line) {
+    std::vector<Input> inputs{{"the source", line.source}};
+    if (!line.banner_file.empty()) inputs.push_back({"the banner file", line.banner_file});
+    if (!line.stub.empty()) inputs.push_back({"the viewer stub", line.stub});
+    if (!line.dos_stub.empty()) inputs.push_back({"the DOS viewer stub", line.dos_stub});
+    return inputs;
+}
+
+std::string quoted(const std::string& path, const char* standard) {
+    return path == "-" ? std::string("'-' (") + standard + ")" : "'" + path + "'";
+}
+
+// No output may be an input, however it is named (a link, another path,
+// standard output redirected onto it), and no two outputs one file:
+// writing would destroy the input or one output would replace the other.
+// Names whose identity can't be told (a terminal, /dev/null) are left to
+// the writing.
+void check_outputs_are_new_files(const CommandLine& line) {
+    struct Named {
+        Input file;
+        FileIdentity identity;
+    };
+    std::vector<Named> inputs;
+    for (const Input& input : inputs_of(line)) {
+        FileIdentity identity;
+        if (identity_of(input.path, false, identity)) inputs.push_back({input, identity});
+    }
+    std::vector<Named> outputs;
+    for (const Input& output : {Input{"-o", line.output}, Input{"--image", line.image_output}}) {
+        FileIdentity identity;
+        if (!output.path.empty() && identity_of(output.path, true, identity)) outputs.push_back({output, identity});
+    }
+    for (const Named& output : outputs) {
+        for (const Named& input : inputs) {
+            if (output.identity == input.identity) {
+                fail(output.file.role + " " + quoted(output.file.path, "standard output") + " is " + input.file.role +
+                     " " + quoted(input.file.path, "standard input") +
+                     ": writing it would destroy it; name another output");
+            }
+        }
+    }
+    if (outputs.size() == 2 && outputs[0].identity == outputs[1].identity) {
+        fail("-o " + quoted(line.output, "standard output") + " and --image " +
+             quoted(line.image_output, "standard output") + " are the same file; one would replace the other");
+    }
+}
+
+// DOS finds a program by a name of at most eight characters, a dot and
+// COM.
+void warn_about_dos_name(const CommandLine& line) {
+    if (line.output.empty() || line.output == "-") return;
+    std::string name = line.output.substr(line.output.rfind('/') + 1);
+    size_t dot = name.rfind('.');
+    std::string stem = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    bool plain = !stem.empty() && stem.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                         "0123456789_-!#$%&'()@^{}~") == std::string::npos;
+    if (plain && stem.size() <= 8 && extension == "COM") return;
+    warn(line, "DOS runs a .COM program by a name of at most 8 letters or digits, a dot and COM "
+               "(for example GUIDE.COM); rename '" + name + "' before running it under DOS");
+}
+
+// Every output is written whole before any is put in place; those written
+// in place (a device, standard output) go first, since they can't be
+// taken back, and the renames last.
 void write_outputs(const std::vector<Output>& outputs) {
     std::vector<PendingFile> pending(outputs.size());
     for (size_t i = 0; i < outputs.size(); ++i) {
         std::string error = pending[i].write(outputs[i].path, outputs[i].bytes, outputs[i].mode);
         if (!error.empty()) fail(error);
     }
-    for (PendingFile& file : pending) {
-        std::string error = file.commit();
-        if (!error.empty()) fail(error);
+    for (bool on_commit : {true, false}) {
+        for (PendingFile& file : pending) {
+            if (file.writes_on_commit() != on_commit) continue;
+            std::string error = file.commit();
+            if (!error.empty()) fail(error);
+        }
     }
 }
 
 void run(const CommandLine& line) {
-    std::vector<uint8_t> source = read_input(line.source);
+    check_outputs_are_new_files(line);
+    if (line.dos) warn_about_dos_name(line);
+    std::vector<uint8_t> source =
+        read_input(line.source, line.build.utf8 ? utf8_source_limit : source_limit,
+                   "; a viewer holds at most about 60 KB of text");
     std::vector<uint8_t> banner = load_banner(line);
 
     BuildOptions build = line.build;
     std::vector<uint8_t> dos_stub;
     if (line.dos) {
         dos_stub = load_stub(line.dos_stub, "pagina-dos-stub.bin", PAGINA_BUILD_TREE_DOS_STUB, "DOS viewer stub",
-                             "--dos-stub");
+                             "--dos-stub", dos_stub_limit);
         build.base = dos_image_location(dos_stub.size());
     }
     std::vector<uint8_t> terminal_stub;
     if (!line.dos && !line.output.empty()) {
         terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
-                                  "--stub");
+                                  "--stub", terminal_stub_limit);
     }
 
     BuildResult result = build_image(source, build);
-    report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics);
+    report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics, result.unshown_warnings,
+           build.warnings_are_errors);
 
     std::vector<Output> outputs;
     if (!line.output.empty()) {
         StubResult program = line.dos ? make_dos_program(dos_stub, banner, result.image)
                                       : fill_terminal_stub(terminal_stub, banner, result.image);
         if (!program.error.empty()) fail(program.error);
-        outputs.push_back({line.output, std::move(program.program), line.dos ? mode_t{0666} : mode_t{0777}});
+        outputs.push_back({"-o", line.output, std::move(program.program), line.dos ? mode_t{0666} : mode_t{0777}});
     }
-    if (!line.image_output.empty()) outputs.push_back({line.image_output, result.image, 0666});
+    if (!line.image_output.empty()) outputs.push_back({"--image", line.image_output, result.image, 0666});
     write_outputs(outputs);
     if (line.stats) print_stats(result.stats, build.base);
+}
+
+// A failed write to standard output is an error like any other.
+void finish_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        fail(std::string("cannot write the standard output: ") + std::strerror(errno));
+    }
+}
+
+// Standard input, output and error that are closed are opened on a file
+// that refuses the transfer, so that no output file takes their numbers
+// and a write to a closed standard output fails.
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+            if (held >= 0 && held != fd) ::close(held);
+        }
+    }
 }
 
 int run_command_line(int argc, char** argv) {
@@ -352,11 +487,13 @@ int run_command_line(int argc, char** argv) {
         check_command_line(line);
         run(line);
     }
+    finish_standard_output();
     return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     try {
         return run_command_line(argc, argv);
     } catch (const Failure& failure) {

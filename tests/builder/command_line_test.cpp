@@ -126,6 +126,64 @@ TEST_F(CommandLine, ErrorsExitWithOneAndWriteNothing) {
     }
 }
 
+// An output that is the source, however it is named, or two outputs that
+// are one file: an error, and the source keeps its bytes.
+struct SameFileRun {
+    const char* name;
+    std::string command;  // run by sh in the scratch folder; $B is pagina-build, $S the stub
+    std::string message;
+};
+
+std::vector<SameFileRun> same_file_runs() {
+    const std::string destroy = ": writing it would destroy it; name another output";
+    return {
+        {"-o onto the source", "$B doc.txt -o doc.txt --stub $S", "-o 'doc.txt' is the source 'doc.txt'" + destroy},
+        {"--image onto the source", "$B doc.txt --image doc.txt", "--image 'doc.txt' is the source 'doc.txt'" + destroy},
+        {"another path to it", "$B doc.txt --image ./doc.txt",
+         "--image './doc.txt' is the source 'doc.txt'" + destroy},
+        {"a folder's round trip", "mkdir -p sub && $B doc.txt --image sub/../doc.txt",
+         "--image 'sub/../doc.txt' is the source 'doc.txt'" + destroy},
+        {"a symbolic link to it", "ln -s doc.txt soft && $B doc.txt -o soft --stub $S",
+         "-o 'soft' is the source 'doc.txt'" + destroy},
+        {"a hard link to it", "ln doc.txt hard && $B doc.txt --image hard",
+         "--image 'hard' is the source 'doc.txt'" + destroy},
+        {"standard output appended to it", "$B - --image - < doc.txt >> doc.txt",
+         "--image '-' (standard output) is the source '-' (standard input)" + destroy},
+        {"the source through a link", "ln -s doc.txt soft && $B soft --image doc.txt",
+         "--image 'doc.txt' is the source 'soft'" + destroy},
+        {"the banner file", "printf 'Title\\n' > banner && $B doc.txt --banner-file banner --image banner",
+         "--image 'banner' is the banner file 'banner'" + destroy},
+        {"the stub", "cp $S stub && $B doc.txt -o stub --stub stub", "-o 'stub' is the viewer stub 'stub'" + destroy},
+        {"two outputs, one name", "$B doc.txt -o same --image same --stub $S",
+         "-o 'same' and --image 'same' are the same file; one would replace the other"},
+        {"two outputs, two names", "$B doc.txt -o ./same --image same --stub $S",
+         "-o './same' and --image 'same' are the same file; one would replace the other"},
+        {"two outputs, an existing file and its link", "touch old && ln -s old new && $B doc.txt -o old --image new --stub $S",
+         "-o 'old' and --image 'new' are the same file; one would replace the other"},
+        {"two outputs, a dangling link and its target", "ln -s later link && $B doc.txt -o later --image link --stub $S",
+         "-o 'later' and --image 'link' are the same file; one would replace the other"},
+    };
+}
+
+TEST_F(CommandLine, NoOutputIsTheSourceOrAnotherOutput) {
+    for (const SameFileRun& r : same_file_runs()) {
+        TempDir dir;
+        const std::string text = "The author's only copy\n~#1 of the text\n";
+        write_whole_file(dir.file("doc.txt"), text);
+        CommandResult run = run_command({"/bin/sh", "-c",
+                                         "cd '" + dir.path() + "' && B='" + PAGINA_BUILD_EXECUTABLE + "' && S='" +
+                                             stub() + "' && " + r.command});
+        EXPECT_EQ(run.exit_status, 1) << r.name << "\n" << run.err;
+        EXPECT_EQ(run.err, "pagina-build: error: " + r.message + "\n") << r.name;
+        EXPECT_EQ(read_whole_file(dir.file("doc.txt")), text) << r.name << ": the source changed";
+        for (const std::string& name : dir.names()) {
+            EXPECT_NE(name, "same") << r.name << ": an output was written";
+            EXPECT_NE(name, "later") << r.name << ": an output was written";
+            EXPECT_EQ(name.rfind(".pagina-", 0), std::string::npos) << r.name << ": a temporary file was left";
+        }
+    }
+}
+
 TEST_F(CommandLine, FailedBuildLeavesAnExistingOutputAsItWas) {
     write_whole_file(scratch.file("out"), "the previous viewer");
     write_whole_file(scratch.file("bad.txt"), "\r");
@@ -145,6 +203,8 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenLeavesNoTemporaryFile) {
         << into_folder.err;
     CommandResult missing_folder = run_builder({source(), "--image", scratch.file("none/doc.img")});
     EXPECT_EQ(missing_folder.exit_status, 1);
+    EXPECT_EQ(missing_folder.err, "pagina-build: error: cannot write " + scratch.file("none/doc.img") +
+                                      ": the folder " + scratch.file("none") + " does not exist\n");
     std::vector<std::string> expected{"doc.txt", "dos.bin", "folder", "stub"};
     EXPECT_EQ(scratch.names(), expected);
     EXPECT_TRUE(TempDir().names().empty());
