@@ -327,6 +327,13 @@ void print_stats(const DocumentStats& stats, uint32_t base) {
                 hex4(image_end_limit).c_str());
 }
 
+// A failed write to standard output is an error like any other.
+void finish_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        fail(std::string("cannot write the standard output: ") + std::strerror(errno));
+    }
+}
+
 struct Output {
     std::string option;  // the option that names it, for messages
     std::string path;
@@ -403,15 +410,17 @@ void warn_about_dos_name(const CommandLine& line) {
                "(for example GUIDE.COM); rename '" + name + "' before running it under DOS");
 }
 
-// Every output is written whole before any is put in place; those written
-// in place (a device, standard output) go first, since they can't be
-// taken back, and the renames last.
-void write_outputs(const std::vector<Output>& outputs) {
+// Every output is written whole before any is put in place, and before
+// `before_commit` runs; those written in place (a device, standard output)
+// go first, since they can't be taken back, and the renames last.
+template <typename Step>
+void write_outputs(const std::vector<Output>& outputs, Step before_commit) {
     std::vector<PendingFile> pending(outputs.size());
     for (size_t i = 0; i < outputs.size(); ++i) {
         std::string error = pending[i].write(outputs[i].path, outputs[i].bytes, outputs[i].mode);
         if (!error.empty()) fail(error);
     }
+    before_commit();
     for (bool on_commit : {true, false}) {
         for (PendingFile& file : pending) {
             if (file.writes_on_commit() != on_commit) continue;
@@ -454,15 +463,13 @@ void run(const CommandLine& line) {
         outputs.push_back({"-o", line.output, std::move(program.program), line.dos ? mode_t{0666} : mode_t{0777}});
     }
     if (!line.image_output.empty()) outputs.push_back({"--image", line.image_output, result.image, 0666});
-    write_outputs(outputs);
-    if (line.stats) print_stats(result.stats, build.base);
-}
-
-// A failed write to standard output is an error like any other.
-void finish_standard_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        fail(std::string("cannot write the standard output: ") + std::strerror(errno));
-    }
+    // The figures are printed before any output is in place, so that a
+    // standard output that fails leaves none.
+    write_outputs(outputs, [&] {
+        if (!line.stats) return;
+        print_stats(result.stats, build.base);
+        finish_standard_output();
+    });
 }
 
 // Standard input, output and error that are closed are opened on a file
