@@ -22,27 +22,6 @@ bool anchor_from(const uint8_t* line, const uint8_t* from, int16_t& column) {
 }
 }  // namespace
 
-const uint8_t* find_anchor_in_line(const uint8_t* from, uint8_t anchor_name) {
-    enum { scanning, after_tilde, after_sign } state = scanning;
-    for (const uint8_t* p = from;; ++p) {
-        uint8_t byte = *p;
-        if (byte == carriage_return) return nullptr;
-        switch (state) {
-            case scanning:
-                if (byte == tilde) state = after_tilde;
-                break;
-            case after_tilde:
-                // A second tilde makes an escaped tilde that opens nothing.
-                state = byte == anchor_sign ? after_sign : scanning;
-                break;
-            case after_sign:
-                if (byte == anchor_name) return p - 2;
-                state = byte == tilde ? after_tilde : scanning;
-                break;
-        }
-    }
-}
-
 Reentry jump_to_anchor(uint8_t anchor_name) {
     sought_name = anchor_name;
     LineMatch match =

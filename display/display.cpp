@@ -36,42 +36,19 @@ void draw_row_cells(uint8_t row, const uint8_t* bytes, uint8_t attr) {
 }
 }  // namespace
 
-const uint8_t* apply_colour_code(const uint8_t* at) {
-    if (!is_hex_digit(at[0]) || !is_hex_digit(at[1])) return at;
-    view.text_attr = static_cast<uint8_t>(16 * hex_value(at[0]) + hex_value(at[1]));
-    return at + 2;
-}
-
 void draw_line(const uint8_t* from) {
     const uint8_t* p = from;
     for (uint8_t column = 0; column <= last_column; ++column) {
         set_cursor(static_cast<uint8_t>(view.draw_row), column);
-        uint8_t shown;
+        MarkupStep step;
         for (;;) {
-            uint8_t byte = *p++;
-            if (byte == carriage_return || byte == line_feed) return;
-            if (byte != tilde) {
-                shown = byte;
-                break;
-            }
-            uint8_t next = *p;
-            if (next == tilde) {
-                ++p;
-                shown = tilde;
-                break;
-            }
-            if (next == anchor_sign) {
-                p += 2;  // the sign and the name, whatever the name is
-                continue;
-            }
-            if (is_hex_digit(next)) {
-                p = apply_colour_code(p);
-                continue;
-            }
-            shown = tilde;  // a plain tilde; the byte after it is read afresh
-            break;
+            step = read_markup(p);
+            if (step.kind == MarkupStep::line_end) return;
+            p += markup_length(step.kind);
+            if (shows_a_cell(step.kind)) break;
+            if (step.kind == MarkupStep::colour_code) view.text_attr = step.value;
         }
-        write_cells(shown, view.text_attr, 1);
+        write_cells(step.value, view.text_attr, 1);
     }
 }
 

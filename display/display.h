@@ -27,7 +27,3 @@ void draw_frame();
 void draw_status();
 void scroll_page_up();
 void scroll_page_down();
-// Given the byte after a tilde: when it and the next are hex digits,
-// text_attr takes their value and the result is 2 bytes further on; else
-// nothing changes and the result is the same location.
-const uint8_t* apply_colour_code(const uint8_t* at);

@@ -14,6 +14,7 @@
 // build with a message.
 //
 //   near_calls IN.s OUT.s
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,12 +85,19 @@ bool is_jump(const std::string& mnemonic) {
     return mnemonic.size() > 1 && mnemonic[0] == 'j';
 }
 
-// Follows the stack depth (bytes pushed below the return address) through
-// the routine and tells whether it addresses its arguments.
-bool reads_arguments(const std::vector<std::string>& lines, const Function& f) {
-    std::map<std::string, long> depth_at_label;
+// One pass over a routine following the stack depth (bytes pushed below
+// the return address) from its start, with the depths at labels known so
+// until then; the depth at a label is learned from the code that falls into it or
+// from a jump to it. On the last pass, an instruction whose depth is not
+// known stops the build; before that it is passed over and the pass says
+// so (its block may lie before the jump that reaches it).
+enum class Pass { reads_arguments, reads_none, passed_over_some };
+
+Pass follow_stack(const std::vector<std::string>& lines, const Function& f,
+                  std::map<std::string, long>& depth_at_label, bool last_pass) {
     long depth = 0;
     bool known = true;
+    bool passed_over = false;
     for (size_t i = f.first + 1; i < f.last; ++i) {
         std::string t = trim(lines[i]);
         if (t.empty() || t[0] == '#' || (t[0] == '.' && !is_label(t))) continue;
@@ -108,9 +116,13 @@ bool reads_arguments(const std::vector<std::string>& lines, const Function& f) {
         std::string mnemonic;
         std::string operands;
         split(t, mnemonic, operands);
-        if (!known) fail(f.name + ": stack depth not known at \"" + t + "\"");
+        if (!known) {
+            if (last_pass) fail(f.name + ": stack depth not known at \"" + t + "\"");
+            passed_over = true;
+            continue;
+        }
         for (long offset : esp_offsets(operands)) {
-            if (offset >= depth) return true;
+            if (offset >= depth) return Pass::reads_arguments;
         }
         if (mnemonic == "pushl") {
             depth += 4;
@@ -140,7 +152,21 @@ bool reads_arguments(const std::vector<std::string>& lines, const Function& f) {
             known = false;
         }
     }
-    return false;
+    return passed_over ? Pass::passed_over_some : Pass::reads_none;
+}
+
+// Whether the routine addresses its stack arguments: passes over it until
+// every instruction's depth is known, or no pass learns a label more.
+bool reads_arguments(const std::vector<std::string>& lines, const Function& f) {
+    std::map<std::string, long> depth_at_label;
+    for (;;) {
+        const size_t labels_known = depth_at_label.size();
+        const Pass pass = follow_stack(lines, f, depth_at_label, false);
+        if (pass != Pass::passed_over_some) return pass == Pass::reads_arguments;
+        if (depth_at_label.size() == labels_known) {
+            return follow_stack(lines, f, depth_at_label, true) == Pass::reads_arguments;
+        }
+    }
 }
 
 std::vector<Function> find_functions(const std::vector<std::string>& lines) {
@@ -176,21 +202,51 @@ std::string near_target(const std::string& operands) {
     if (operands.size() == 5 && operands.compare(0, 3, "*%e") == 0) return "*%" + operands.substr(3);
     return operands;
 }
+// The routines by name, each with whether it keeps the 32-bit calls and
+// returns (it reads stack arguments).
+using CallWidths = std::map<std::string, bool>;
+
+bool is_name_character(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+// A routine that keeps 32-bit calls may only be called or jumped to: its
+// address used any other way (a pointer to it stored, passed or compared)
+// would be called with a 16-bit return address. Stops the build when the
+// line uses one so.
+void check_32_bit_routines_are_only_called(const std::string& t, const CallWidths& widths) {
+    for (const auto& [name, keeps_32_bit] : widths) {
+        if (!keeps_32_bit) continue;
+        size_t at = t.find(name);
+        if (at == std::string::npos) continue;
+        size_t end = at + name.size();
+        bool whole = (at == 0 || !is_name_character(t[at - 1])) && (end == t.size() || !is_name_character(t[end]));
+        if (whole && t.rfind(".type", 0) != 0 && t.rfind(".size", 0) != 0 && t != name + ":" &&
+            t.rfind(".globl", 0) != 0 && t.rfind(".section", 0) != 0) {
+            fail(name + " takes stack arguments and is also used as \"" + t + "\"");
+        }
+    }
+}
+
+std::vector<std::string> read_lines(const char* path) {
+    std::ifstream in(path);
+    if (!in) fail(std::string("cannot read ") + path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) fail("usage: near_calls IN.s OUT.s");
-    std::ifstream in(argv[1]);
-    if (!in) fail(std::string("cannot read ") + argv[1]);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = read_lines(argv[1]);
 
     std::vector<Function> functions = find_functions(lines);
-    std::map<std::string, bool> far;  // routine name: keeps 32-bit calls
+    CallWidths widths;
     std::vector<const Function*> owner(lines.size(), nullptr);
     for (Function& f : functions) {
         f.reads_arguments = reads_arguments(lines, f);
-        far[f.name] = f.reads_arguments;
+        widths[f.name] = f.reads_arguments;
         for (size_t i = f.first; i <= f.last; ++i) owner[i] = &f;
     }
 
@@ -207,11 +263,11 @@ int main(int argc, char** argv) {
         std::string operands;
         split(t, mnemonic, operands);
         const Function* in_function = owner[i];
-        bool caller_far = in_function != nullptr && in_function->reads_arguments;
+        bool caller_keeps_32_bit = in_function != nullptr && in_function->reads_arguments;
         if (mnemonic == "call" || mnemonic == "jmp") {
-            auto callee = far.find(operands);
-            if (callee != far.end()) {
-                if (mnemonic == "jmp" && callee->second != caller_far) {
+            auto callee = widths.find(operands);
+            if (callee != widths.end()) {
+                if (mnemonic == "jmp" && callee->second != caller_keeps_32_bit) {
                     fail(in_function->name + ": jumps into " + operands + ", which returns otherwise");
                 }
                 out << '\t' << (mnemonic == "call" && callee->second ? "calll" : mnemonic) << '\t'
@@ -219,31 +275,16 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (!operands.empty() && operands[0] == '*') {
-                if (mnemonic == "jmp" && caller_far) fail(in_function->name + ": indirect jump");
+                if (mnemonic == "jmp" && caller_keeps_32_bit) fail(in_function->name + ": indirect jump");
                 out << '\t' << mnemonic << '\t' << near_target(operands) << '\n';
                 continue;
             }
         }
-        if (mnemonic == "ret" && caller_far) {
+        if (mnemonic == "ret" && caller_keeps_32_bit) {
             out << "\tretl\n";
             continue;
         }
-        if (mnemonic != "call" && mnemonic != "jmp") {
-            for (const auto& [name, is_far] : far) {
-                if (!is_far) continue;
-                size_t at = t.find(name);
-                if (at == std::string::npos) continue;
-                size_t end = at + name.size();
-                bool whole = (at == 0 || !(std::isalnum(static_cast<unsigned char>(t[at - 1])) ||
-                                           t[at - 1] == '_' || t[at - 1] == '.')) &&
-                             (end == t.size() || !(std::isalnum(static_cast<unsigned char>(t[end])) ||
-                                                   t[end] == '_' || t[end] == '.'));
-                if (whole && t.rfind(".type", 0) != 0 && t.rfind(".size", 0) != 0 &&
-                    t != name + ":" && t.rfind(".globl", 0) != 0 && t.rfind(".section", 0) != 0) {
-                    fail(name + " takes stack arguments and is also used as \"" + t + "\"");
-                }
-            }
-        }
+        if (mnemonic != "call" && mnemonic != "jmp") check_32_bit_routines_are_only_called(t, widths);
         out << lines[i] << '\n';
     }
     if (!mode_set) fail("no .code16gcc in the input: not real-mode code from g++ -m16");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "document/markup.h"
 #include "tools/image_check.h"
 #include "tools/markup_scanner.h"
 #include "tools/source_reader.h"
@@ -26,10 +27,66 @@ std::string code_text(const SourceLine& line, size_t at) {
     return std::string(line.bytes.begin() + static_cast<long>(at), line.bytes.begin() + static_cast<long>(at) + 3);
 }
 
+bool is_digit(uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+bool marker_at(const std::vector<AnchorMarker>& markers, size_t at) {
+    for (const AnchorMarker& marker : markers) {
+        if (marker.at == at) return true;
+    }
+    return false;
+}
+
+bool has_marker(const std::vector<AnchorMarker>& markers, size_t at, uint8_t name) {
+    for (const AnchorMarker& marker : markers) {
+        if (marker.at == at && marker.name == name) return true;
+    }
+    return false;
+}
+
+bool renderer_hides_anchor(const std::vector<MarkupEvent>& events, size_t at) {
+    for (const MarkupEvent& event : events) {
+        if (event.kind == MarkupEvent::Kind::anchor && event.at == at) return true;
+    }
+    return false;
+}
+
+// The anchors as the F-keys find them, which is what the figures count:
+// their search is a plain scan for '~#' and the name, and reads a few
+// lines otherwise than the renderer does ("~#~#1": the renderer takes '~'
+// for the first marker's name and shows "#1"; F1 finds the second marker).
+void check_anchor_markers(const SourceLine& line, const std::vector<MarkupEvent>& events,
+                          const std::vector<AnchorMarker>& markers, Diagnostics& diagnostics,
+                          DocumentStats& stats) {
+    for (const AnchorMarker& marker : markers) {
+        ++stats.anchors[marker.name];
+        const uint32_t column = line.columns[marker.at];
+        // "~#~#1": the first marker's name is the second one's tilde; the
+        // warning about the second says what happens.
+        const bool opens_next_marker = marker.name == tilde && marker_at(markers, marker.at + 2);
+        if (!is_digit(marker.name) && !opens_next_marker) {
+            diagnostics.warning(line.number, column,
+                                "anchor name " + printable_byte(marker.name) +
+                                    " is reached by no function key (F1-F9 seek '1'-'9', F10 '0')");
+        }
+        if (is_digit(marker.name) && !renderer_hides_anchor(events, marker.at)) {
+            const int key = marker.name == '0' ? 10 : marker.name - '0';
+            diagnostics.warning(line.number, column,
+                                "F" + std::to_string(key) + " finds anchor marker '~#" +
+                                    std::string(1, static_cast<char>(marker.name)) +
+                                    "' here, but the viewer shows its '#" +
+                                    std::string(1, static_cast<char>(marker.name)) +
+                                    "' as text: its tilde is the name of the marker before it");
+        }
+    }
+}
+
 // Warnings about markup that is legal but most likely not what the author
 // meant, and the figures of the line for the statistics.
 void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, DocumentStats& stats) {
     std::vector<MarkupEvent> events = scan_line(line.bytes.data(), line.bytes.size());
+    const std::vector<AnchorMarker> markers = anchor_markers(line.bytes.data(), line.bytes.size());
     uint32_t cells = 0;
     uint32_t first_hidden_column = 0;
     bool unread_colour_told = false;
@@ -50,11 +107,11 @@ void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, Documen
                                 "anchor marker '~#' cut by the line end: it has no name and marks nothing");
             break;
         case MarkupEvent::Kind::anchor:
-            ++stats.anchors[event.value];
-            if (event.value < '0' || event.value > '9') {
+            if (is_digit(event.value) && !has_marker(markers, event.at, event.value)) {
                 diagnostics.warning(line.number, column,
-                                    "anchor name " + printable_byte(event.value) +
-                                        " is reached by no function key (F1-F9 seek '1'-'9', F10 '0')");
+                                    "anchor marker '~#" + std::string(1, static_cast<char>(event.value)) +
+                                        "' is hidden by the viewer but found by no function key: their search "
+                                        "reads its tilde as an escaped '~~' with the one before it");
             }
             break;
         case MarkupEvent::Kind::colour_code:
@@ -76,6 +133,7 @@ void check_line_markup(const SourceLine& line, Diagnostics& diagnostics, Documen
             break;
         }
     }
+    check_anchor_markers(line, events, markers, diagnostics, stats);
     if (cells > screen_width) {
         diagnostics.warning(line.number, first_hidden_column,
                             "line is " + std::to_string(cells) +

@@ -7,75 +7,67 @@ void MarkupScanner::emit(std::vector<MarkupEvent>& events, MarkupEvent event) {
     events.push_back(event);
 }
 
-void MarkupScanner::read_text(uint8_t byte, size_t at, std::vector<MarkupEvent>& events) {
-    if (byte == tilde) {
-        state_ = State::after_tilde;
-        tilde_at_ = at;
-        return;
+bool MarkupScanner::take_step(uint8_t padding, std::vector<MarkupEvent>& events) {
+    uint8_t bytes[lookahead];
+    for (size_t i = 0; i < lookahead; ++i) bytes[i] = i < held_count_ ? held_[i].byte : padding;
+    const MarkupStep step = read_markup(bytes);
+    const size_t at = held_[0].at;
+    size_t length = markup_length(step.kind);
+    switch (step.kind) {
+    case MarkupStep::line_end:
+        // A CR or LF inside the content is taken as an ordinary byte here:
+        // the source reader has made it no line end.
+        emit(events, {MarkupEvent::Kind::shown, at, step.value});
+        length = 1;
+        break;
+    case MarkupStep::shown:
+    case MarkupStep::escaped_tilde:
+        emit(events, {MarkupEvent::Kind::shown, at, step.value});
+        break;
+    case MarkupStep::colour_code:
+        if (length > held_count_) return false;
+        emit(events, {MarkupEvent::Kind::colour_code, at, step.value});
+        break;
+    case MarkupStep::anchor:
+        if (length > held_count_) {
+            // Only the line's CR can come after "~#": the renderer takes it
+            // for the name; the anchor search finds no marker there.
+            if (padding != carriage_return || held_count_ != 2) return false;
+            emit(events, {MarkupEvent::Kind::cut_marker, at, carriage_return});
+            length = held_count_;
+            break;
+        }
+        emit(events, {MarkupEvent::Kind::anchor, at, step.value});
+        break;
+    case MarkupStep::dropped_tilde:
+        emit(events, {MarkupEvent::Kind::dropped_tilde, at, step.value});
+        break;
     }
-    emit(events, {MarkupEvent::Kind::shown, at, byte});
+    if (length > held_count_) return false;
+    held_count_ -= length;
+    for (size_t i = 0; i < held_count_; ++i) held_[i] = held_[i + length];
+    return true;
 }
 
 void MarkupScanner::feed(uint8_t byte, size_t at, std::vector<MarkupEvent>& events) {
-    switch (state_) {
-    case State::text:
-        read_text(byte, at, events);
-        return;
-    case State::after_tilde:
-        state_ = State::text;
-        if (byte == tilde) {
-            emit(events, {MarkupEvent::Kind::shown, tilde_at_, tilde});
-        } else if (byte == anchor_sign) {
-            state_ = State::after_anchor_sign;
-        } else if (is_hex_digit(byte)) {
-            state_ = State::after_digit;
-            digit_ = byte;
-        } else {
-            // A plain tilde: shown, and the byte after it is read afresh.
-            emit(events, {MarkupEvent::Kind::shown, tilde_at_, tilde});
-            read_text(byte, at, events);
-        }
-        return;
-    case State::after_anchor_sign:
-        state_ = State::text;
-        emit(events, {MarkupEvent::Kind::anchor, tilde_at_, byte});
-        return;
-    case State::after_digit:
-        state_ = State::text;
-        if (is_hex_digit(byte)) {
-            auto attr = static_cast<uint8_t>(hex_value(digit_) * 16 + hex_value(byte));
-            emit(events, {MarkupEvent::Kind::colour_code, tilde_at_, attr});
-        } else {
-            // The tilde alone is consumed; the digit is ordinary text and
-            // the byte after it is read afresh.
-            emit(events, {MarkupEvent::Kind::dropped_tilde, tilde_at_, digit_});
-            emit(events, {MarkupEvent::Kind::shown, tilde_at_ + 1, digit_});
-            read_text(byte, at, events);
-        }
-        return;
-    }
+    held_[held_count_++] = {byte, at};
+    // With three bytes held the first step is decided whatever follows.
+    while (held_count_ == lookahead) take_step(0, events);
 }
 
 void MarkupScanner::settle(std::vector<MarkupEvent>& events) {
-    if (state_ == State::after_tilde) {
-        state_ = State::text;
-        emit(events, {MarkupEvent::Kind::shown, tilde_at_, tilde});
-    } else if (state_ == State::after_digit) {
-        state_ = State::text;
-        emit(events, {MarkupEvent::Kind::dropped_tilde, tilde_at_, digit_});
-        emit(events, {MarkupEvent::Kind::shown, tilde_at_ + 1, digit_});
+    while (held_count_ > 0 && take_step(' ', events)) {
     }
 }
 
 void MarkupScanner::end_line(std::vector<MarkupEvent>& events) {
-    if (state_ == State::after_anchor_sign) {
-        // The renderer takes the CR as the name and the line ends at its LF;
-        // the anchor jump finds no marker here.
-        state_ = State::text;
-        emit(events, {MarkupEvent::Kind::cut_marker, tilde_at_, carriage_return});
-        return;
+    while (held_count_ > 0 && take_step(carriage_return, events)) {
     }
-    settle(events);
+    held_count_ = 0;
+}
+
+bool MarkupScanner::expects_anchor_name() const {
+    return held_count_ == 2 && held_[0].byte == tilde && held_[1].byte == anchor_sign;
 }
 
 std::vector<MarkupEvent> scan_line(const uint8_t* content, size_t length) {
@@ -84,4 +76,14 @@ std::vector<MarkupEvent> scan_line(const uint8_t* content, size_t length) {
     for (size_t i = 0; i < length; ++i) scanner.feed(content[i], i, events);
     scanner.end_line(events);
     return events;
+}
+
+std::vector<AnchorMarker> anchor_markers(const uint8_t* content, size_t length) {
+    std::vector<uint8_t> line(content, content + length);
+    line.push_back(carriage_return);
+    std::vector<AnchorMarker> markers;
+    for (const uint8_t* marker = line.data(); (marker = next_anchor_marker(marker)) != nullptr; marker += 2) {
+        markers.push_back({static_cast<size_t>(marker - line.data()), marker[2]});
+    }
+    return markers;
 }

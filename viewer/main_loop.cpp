@@ -43,8 +43,8 @@ const KeyBinding key_map[] = {
 
 // The document's base colour: a colour code as the text's first bytes.
 void restart_colour() {
-    const uint8_t* text = document_text();
-    if (text[0] == tilde) apply_colour_code(text + 1);
+    MarkupStep first = read_markup(document_text());
+    if (first.kind == MarkupStep::colour_code) view.text_attr = first.value;
 }
 }  // namespace
 

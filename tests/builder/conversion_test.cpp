@@ -156,6 +156,7 @@ TEST(Tabs, ExpandToTheCellsTheReaderSees) {
         // A plain tilde is shown; a dropped tilde's digit is shown.
         {"~\tx", 8, false, "~       x"},
         {"~1\tx", 8, false, "~1       x"},
+        {"ab~1\tx", 8, false, "ab~1     x"},
         // After '~#' the tab is the anchor's name and stays.
         {"~#\tx", 8, false, "~#\tx"},
         // One cell per converted character.

@@ -1,6 +1,8 @@
 // Every error and warning the builder gives, with its exact place.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "build_helpers.h"
 
 namespace {
@@ -75,6 +77,15 @@ std::vector<MessageCase> message_cases() {
         {"anchor named by a space", "ab~# \n", with(false), true,
          {"doc.txt:1:3: warning: anchor name ' ' is reached by no function key (F1-F9 seek '1'-'9', F10 '0')"}},
         {"anchors named by digits", "~#1 a ~#0 b ~#9\n", with(false), true, {}},
+        // F1 finds the marker at byte 2; the renderer takes its tilde for
+        // the first marker's name and shows "#1".
+        {"marker named by the tilde of the next", "~#~#1 text\n", with(false), true,
+         {"doc.txt:1:3: warning: F1 finds anchor marker '~#1' here, but the viewer shows its '#1' as text: "
+          "its tilde is the name of the marker before it"}},
+        {"marker the search reads as an escaped tilde", "~#~~#2 text\n", with(false), true,
+         {"doc.txt:1:1: warning: anchor name '~' is reached by no function key (F1-F9 seek '1'-'9', F10 '0')",
+          "doc.txt:1:4: warning: anchor marker '~#2' is hidden by the viewer but found by no function key: their "
+          "search reads its tilde as an escaped '~~' with the one before it"}},
         {"colour with equal foreground and background", "ok ~44hidden~07\n", with(false), true,
          {"doc.txt:1:4: warning: colour code ~44 has the same foreground and background: its text cannot be "
           "seen"}},
@@ -112,6 +123,29 @@ TEST(Diagnostics, EachErrorAndWarningAtItsPlace) {
         EXPECT_EQ(result.ok, c.ok) << c.name;
         EXPECT_EQ(result.image.empty(), !c.ok) << c.name;
         EXPECT_EQ(messages_of(result), c.messages) << c.name;
+    }
+}
+
+// The anchor figures count the markers where the F-keys find them, which
+// is not always where the renderer hides them.
+TEST(Diagnostics, AnchorFiguresCountWhatTheFunctionKeysFind) {
+    struct FigureCase {
+        const char* source;
+        std::map<uint8_t, uint32_t> anchors;
+    };
+    const FigureCase cases[] = {
+        {"~#1 a ~#0 b ~#1\n", {{'0', 1}, {'1', 2}}},
+        {"~#~#1 text\n", {{'1', 1}, {'~', 1}}},
+        {"x~#~#1~#2\n", {{'1', 1}, {'2', 1}, {'~', 1}}},
+        {"~#~~#2 text\n", {{'~', 1}}},
+        {"~~#3 ~~~#4\n", {{'4', 1}}},
+        {"~1~#5 ~#x\n", {{'5', 1}, {'x', 1}}},
+        {"cut ~#\n", {}},
+    };
+    for (const FigureCase& c : cases) {
+        BuildResult result = build_text(c.source);
+        ASSERT_TRUE(result.ok) << c.source;
+        EXPECT_EQ(result.stats.anchors, c.anchors) << c.source;
     }
 }
 

@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{"EscapedTildeIsNoMarker", {"top", "x~~#1y"}, {keys::f(1)}, "Row=0001,Col=001"},
         AnchorCase{"EscapedTildeThenMarker", {"top", "x~~~#1y"}, {keys::f(1)}, "Row=0002,Col=004"},
         AnchorCase{"MarkerSignTwice", {"top", "ab~#~#1cd"}, {keys::f(1)}, "Row=0002,Col=005"},
+        // The renderer hides "~#2" here; the search reads "~~" and passes it.
+        AnchorCase{"MarkerAfterATildeNamedMarkerIsEscaped", {"top", "~#~~#2y"}, {keys::f(2)},
+                   "Row=0001,Col=001"},
         AnchorCase{"MarkerOfAnotherNamePassedOver", {"top", "~#2~#1"}, {keys::f(1)},
                    "Row=0002,Col=004"},
         AnchorCase{"ColourCodePassedOver", {"top", "~1F~#1"}, {keys::f(1)}, "Row=0002,Col=004"},
