@@ -70,26 +70,26 @@ void reset_screen() {
     screen.scroll_overflowed = false;
 }
 
-void set_cursor(uint8_t row, uint8_t column) {
+void model_set_cursor(uint8_t row, uint8_t column) {
     screen.cursor_row = row;
     screen.cursor_column = column;
 }
 
-CursorPos get_cursor() {
+CursorPos model_get_cursor() {
     return {screen.cursor_row, screen.cursor_column};
 }
 
-void scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+void model_scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
                       uint8_t attr) {
     scroll_window(top, left, bottom, right, count, attr, true);
 }
 
-void scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+void model_scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
                         uint8_t attr) {
     scroll_window(top, left, bottom, right, count, attr, false);
 }
 
-void write_cells(uint8_t character, uint8_t attr, uint16_t count) {
+void model_write_cells(uint8_t character, uint8_t attr, uint16_t count) {
     // The cells run on from the cursor, across row ends, and stop at the
     // end of the screen.
     if (screen.cursor_row >= screen_rows || screen.cursor_column >= screen_columns) return;
@@ -99,7 +99,7 @@ void write_cells(uint8_t character, uint8_t attr, uint16_t count) {
     }
 }
 
-void teletype(uint8_t character) {
+void model_teletype(uint8_t character) {
     switch (character) {
         case 0x0D:
             screen.cursor_column = 0;

@@ -1,8 +1,10 @@
 // The PC text screen as a model: 80x25 cells of character and attribute and
 // a cursor, with the effects of the BIOS video services. The console services
-// in screen_model.cpp act on it; the terminal layer shows it, tests read it.
+// of model_console.cpp act on it; the terminal layer shows it, tests read it.
 #pragma once
 #include <stdint.h>
+
+#include "console/console.h"
 
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
@@ -38,3 +40,16 @@ extern ScreenModel screen;
 
 // Every cell a space in 0x07, cursor at (0, 0), empty scroll log.
 void reset_screen();
+
+// What the video services of console.h do to the model, under names of
+// their own: model_console.cpp makes them the console services, and a
+// build that checks every call (the viewer fuzz target) puts its own
+// services in front of them.
+void model_set_cursor(uint8_t row, uint8_t column);
+CursorPos model_get_cursor();
+void model_scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+                            uint8_t attr);
+void model_scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t count,
+                              uint8_t attr);
+void model_write_cells(uint8_t character, uint8_t attr, uint16_t count);
+void model_teletype(uint8_t character);

@@ -1,21 +1,13 @@
 // Console services that check every call the viewer makes against the
 // uses the viewer has for them, then act on the screen model. The model
 // itself clips silently, so without these checks a write past a row's end
-// or a cursor off the screen would go unseen. The model's own services are
-// compiled under the names model_* for the fuzz targets (CMakeLists.txt).
+// or a cursor off the screen would go unseen. They stand in front of the
+// model's operations (model_* of console/screen_model.h) in the place of
+// console/model_console.cpp.
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "fuzz_check.h"
 #include "viewer/view_state.h"
-
-void model_set_cursor(uint8_t row, uint8_t column);
-CursorPos model_get_cursor();
-void model_scroll_window_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
-                            uint8_t count, uint8_t attr);
-void model_scroll_window_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
-                              uint8_t count, uint8_t attr);
-void model_write_cells(uint8_t character, uint8_t attr, uint16_t count);
-void model_teletype(uint8_t character);
 
 namespace {
 bool is_page_area(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
