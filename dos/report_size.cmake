@@ -5,9 +5,9 @@
 #   cmake -DSTUB=viewer-stub.bin -DCOM=PAGINA1.COM -P report_size.cmake
 #       also where the deliverable's image lies and how much of the
 #       segment is left above it once the stack has its room.
-set(load_location 256)       # 0100h
-set(image_base 3311)         # 0CEFh
-set(stack_room 2048)         # 0800h
+include(${CMAKE_CURRENT_LIST_DIR}/../document/image_layout.cmake)
+set(load_location ${dos_load_location})
+set(image_base ${image_base_location})
 set(segment_size 65536)
 
 function(word_at hex position out)
@@ -52,10 +52,10 @@ endif()
 
 get_filename_component(name "${COM}" NAME)
 math(EXPR header_offset "${image_location} - ${load_location}")
-file(READ "${COM}" header OFFSET ${header_offset} LIMIT 6 HEX)
+file(READ "${COM}" header OFFSET ${header_offset} LIMIT ${image_header_length} HEX)
 word_at("${header}" 0 text_length)
 word_at("${header}" 1 entry_count)
-math(EXPR image_end "${image_location} + 6 + ${text_length} + 2 * ${entry_count}")
+math(EXPR image_end "${image_location} + ${image_header_length} + ${text_length} + 2 * ${entry_count}")
 math(EXPR segment_left "${segment_size} - ${image_end}")
 math(EXPR document_room "${segment_left} - ${stack_room}")
 hex4(${image_end} end_hex)

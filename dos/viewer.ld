@@ -3,6 +3,9 @@
    the 80-byte banner that the image builder fills. The document image lies
    at the larger of the stub's end and the base the shipped images use.
 
+   dos_load_location and image_base_location come from
+   document/image_layout.h, given by the build (--defsym).
+
    The zero-initialised data takes no room in the file: it lies in the
    program segment prefix, over the two file control blocks and the
    command tail (005Ch to 00FFh), which the viewer never reads and no DOS
@@ -13,7 +16,7 @@ ENTRY(_start)
 
 SECTIONS
 {
-    . = 0x0100;
+    . = dos_load_location;
     .text : {
         KEEP(*(.text.entry))
         *(.text .text.*)
@@ -22,7 +25,7 @@ SECTIONS
     .data . : SUBALIGN(1) { *(.data .data.*) }
     .banner . : SUBALIGN(1) { KEEP(*(.banner)) }
     stub_end = .;
-    image_location = MAX(stub_end, 0x0CEF);
+    image_location = MAX(stub_end, image_base_location);
 
     .bss 0x005C (NOLOAD) : SUBALIGN(1) {
         bss_start = .;

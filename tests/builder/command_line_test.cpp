@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "build_helpers.h"
+#include "document/image_layout.h"
 #include "document/image_slot.h"
 #include "run_command.h"
 #include "tools/image_check.h"
@@ -53,7 +54,7 @@ TEST_F(CommandLine, DosViewerFromAStub) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<uint8_t> program = read_bytes(scratch.file("DOC.COM"));
     std::vector<uint8_t> image = build_text("Hello\n~0Eworld~07\n").image;
-    ASSERT_EQ(program.size(), 0x0CEFu - 0x0100u + image.size());
+    ASSERT_EQ(program.size(), size_t{image_base_location} - dos_load_location + image.size());
     EXPECT_EQ(std::vector<uint8_t>(program.end() - static_cast<long>(image.size()), program.end()), image);
     EXPECT_EQ(program[600 - 80], 0);
     EXPECT_EQ(std::string(program.begin() + 600 - 79, program.begin() + 600 - 75), "DOS ");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "build_helpers.h"
+#include "document/image_layout.h"
 #include "support/test_document.h"
 #include "tools/image_check.h"
 
@@ -18,7 +19,7 @@ const char* const sources[] = {
 };
 
 TEST(ImageRules, EveryBuiltImageMeetsThemAtEveryBase) {
-    for (uint32_t base : {0x0CEFu, 0x0100u + 4080u, 0x2000u}) {
+    for (uint32_t base : {uint32_t{image_base_location}, dos_load_location + 4080u, 0x2000u}) {
         for (const char* source : sources) {
             BuildOptions options;
             options.base = base;
@@ -72,27 +73,28 @@ const Breakage breakages[] = {
 };
 
 TEST(ImageRules, EachBrokenRuleIsFound) {
-    ASSERT_EQ(check_image(valid_image(), 0x0CEF), "");
+    ASSERT_EQ(check_image(valid_image(), image_base_location), "");
     for (const Breakage& b : breakages) {
         std::vector<uint8_t> image = valid_image();
         b.apply(image);
-        EXPECT_NE(check_image(image, 0x0CEF), "") << b.rule;
+        EXPECT_NE(check_image(image, image_base_location), "") << b.rule;
     }
-    EXPECT_NE(check_image(valid_image(), 0x0CF0), "") << "other base";
+    EXPECT_NE(check_image(valid_image(), image_base_location + 1), "") << "other base";
 }
 
 TEST(ImageRules, TableEndingAboveTheStackRoomIsRefused) {
     // "x" makes 13 bytes of image (header, "x" CR LF, two entries): at
     // 0xF800 - 13 it ends right at the limit, one byte higher it does not.
+    constexpr uint32_t table_limit = 0x10000 - stack_room;  // 0xF800
     BuildOptions options;
-    options.base = 0xF800 - 13;
+    options.base = table_limit - 13;
     BuildResult fits = build_text("x\n", options);
     ASSERT_TRUE(fits.ok);
     EXPECT_EQ(fits.image.size(), 13u);
-    EXPECT_EQ(check_image(fits.image, 0xF800 - 13), "");
-    options.base = 0xF800 - 12;
+    EXPECT_EQ(check_image(fits.image, table_limit - 13), "");
+    options.base = table_limit - 12;
     EXPECT_FALSE(build_text("x\n", options).ok);
     // Read as if they lay one byte higher, the same bytes break rule 1.
-    EXPECT_NE(check_image(fits.image, 0xF800 - 12), "");
+    EXPECT_NE(check_image(fits.image, table_limit - 12), "");
 }
 }  // namespace

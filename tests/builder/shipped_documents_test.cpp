@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "build_helpers.h"
+#include "document/image_layout.h"
 #include "run_command.h"
 #include "tools/atomic_file.h"
 #include "tools/image_check.h"
@@ -56,7 +57,7 @@ TEST(ShippedDocuments, HeaderWordsAndLines) {
         EXPECT_EQ(word_of(image, 2), f.entry_count) << f.name;
         EXPECT_EQ(word_of(image, 4), f.table_location) << f.name;
         size_t table = 6u + word_of(image, 0);
-        EXPECT_EQ(word_of(image, table), 0x0CF5) << f.name;
+        EXPECT_EQ(word_of(image, table), image_base_location + image_header_length) << f.name;
         if (f.first_line_empty) {
             EXPECT_EQ(word_of(image, table + 2) - word_of(image, table), 2) << f.name;
         }
@@ -108,7 +109,7 @@ TEST(ShippedDocuments, DosViewersCarryTheImageWhereItLies) {
                                     program.begin() + static_cast<long>(stub.size()));
         EXPECT_EQ(banner, banner_file_of(f.name)) << f.name;
         EXPECT_TRUE(std::equal(stub.begin(), stub.end() - 80, program.begin())) << f.name;
-        if (location == 0x0CEF) {
+        if (location == image_base_location) {
             EXPECT_EQ(word_of(image, 4), f.table_location) << f.name;
         }
     }

@@ -85,11 +85,11 @@ struct DosCase {
 
 TEST(DosStub, ImageLiesBehindTheStubOrAt0CEFWithZerosBetween) {
     const DosCase cases[] = {
-        {80, 0x0CEF},
-        {500, 0x0CEF},
-        {0x0CEF - 0x0100, 0x0CEF},
-        {0x0CEF - 0x0100 + 1, 0x0CF0},
-        {4080, 0x0100 + 4080},
+        {80, image_base_location},
+        {500, image_base_location},
+        {image_base_location - dos_load_location, image_base_location},
+        {image_base_location - dos_load_location + 1, image_base_location + 1u},
+        {4080, dos_load_location + 4080u},
     };
     for (const DosCase& c : cases) {
         EXPECT_EQ(dos_image_location(c.stub_size), c.image_location) << c.stub_size;
@@ -108,15 +108,15 @@ TEST(DosStub, ImageLiesBehindTheStubOrAt0CEFWithZerosBetween) {
         std::vector<uint8_t> carried(program.begin() + static_cast<long>(image_at), program.end());
         EXPECT_EQ(carried, image);
         EXPECT_EQ(check_image(carried, c.image_location), "");
-        // The text's first byte lies 6 bytes after the image.
-        EXPECT_EQ(word_of(carried, 6 + word_of(carried, 0)), c.image_location + 6);
+        // The text's first byte lies just after the image's header.
+        EXPECT_EQ(word_of(carried, image_header_length + word_of(carried, 0)), c.image_location + image_header_length);
     }
 }
 
 TEST(DosStub, StubsThatCannotCarryAnImageAreRefused) {
     std::vector<uint8_t> banner = banner_of("b");
     EXPECT_NE(make_dos_program(fake_dos_stub(79), banner, image_of("x")).error, "");
-    std::vector<uint8_t> image(0x10000 - 0x0CEF + 1, 0);
+    std::vector<uint8_t> image(0x10000 - image_base_location + 1, 0);
     EXPECT_NE(make_dos_program(fake_dos_stub(100), banner, image).error, "");
 }
 }  // namespace

@@ -17,7 +17,7 @@ void put_word(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     bytes.at(at + 1) = static_cast<uint8_t>(value >> 8 & 0xFF);
 }
 
-// The image with every location moved from the base 0x0CEF to `location`.
+// The image with every location moved from the shipped base to `location`.
 std::vector<uint8_t> rebased(std::vector<uint8_t> image, uint16_t location) {
     const int shift = location - image_base_location;
     const uint16_t text_length = word_at(image, 0);

@@ -14,7 +14,7 @@ const std::vector<uint8_t>& dos_stub();
 uint16_t image_location_for(size_t stub_size);
 
 // A DOS program from the stub, a banner text (bytes 1 to 78, NUL first and
-// last) and an image made by make_image (written for the base 0x0CEF).
+// last) and an image made by make_image (written for the shipped base).
 std::vector<uint8_t> make_dos_viewer(const std::vector<uint8_t>& image,
                                      const std::string& banner_text);
 

@@ -10,7 +10,8 @@
 namespace {
 const Lines two_lines = {{'a', 'b'}, {}};
 
-std::string check(const std::vector<uint8_t>& image, uint32_t text_location = 0x0CF5) {
+std::string check(const std::vector<uint8_t>& image,
+                  uint32_t text_location = image_base_location + image_header_length) {
     return broken_image_rule(image.data(), image.size(), text_location, stack_room);
 }
 
@@ -22,9 +23,11 @@ void put_word(std::vector<uint8_t>& image, size_t at, uint32_t value) {
 
 TEST(FuzzImageCheck, AcceptsLaidOutImagesAndReportsTheirLines) {
     ImageFacts facts;
-    const std::vector<uint8_t> image = lay_out_image(two_lines, 0x0CEF);
+    const std::vector<uint8_t> image = lay_out_image(two_lines, image_base_location);
     EXPECT_EQ(image.size(), image_size(two_lines));
-    EXPECT_EQ(broken_image_rule(image.data(), image.size(), 0x0CF5, stack_room, &facts), "");
+    EXPECT_EQ(broken_image_rule(image.data(), image.size(), image_base_location + image_header_length, stack_room,
+                                &facts),
+              "");
     EXPECT_EQ(facts.lines, two_lines);
     EXPECT_EQ(facts.entry_count, 3);
     EXPECT_EQ(check(lay_out_image(two_lines, 0), 6), "");
@@ -48,15 +51,15 @@ TEST(FuzzImageCheck, FindsEachBrokenRule) {
         {"no CR LF at the end", [](auto& i) { i[11] = 'x'; }, "does not end with CR LF"},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> image = lay_out_image({{'a', 'b'}, {}}, 0x0CEF);
+        std::vector<uint8_t> image = lay_out_image({{'a', 'b'}, {}}, image_base_location);
         c.damage(image);
         EXPECT_NE(check(image).find(c.rule), std::string::npos) << c.name << ": " << check(image);
     }
 }
 
 TEST(FuzzImageCheck, FindsTablesThatDoNotFitOrLeaveNoStackRoom) {
-    const Lines long_line = {std::vector<uint8_t>(0x10000 - 0x0CEF - 6 - 2 - 4, 'x')};
-    const std::vector<uint8_t> full = lay_out_image(long_line, 0x0CEF);
+    const Lines long_line = {std::vector<uint8_t>(0x10000 - image_base_location - image_header_length - 2 - 4, 'x')};
+    const std::vector<uint8_t> full = lay_out_image(long_line, image_base_location);
     EXPECT_NE(check(full).find("room for the stack"), std::string::npos);
     // The text ends at 0xFFFD; the table's two entries would run to 0x10001.
     const Lines one = {{'x'}};

@@ -87,8 +87,8 @@ void expect_no_children_left() {
 TEST(PrintFaults, LargeImageIsNearlyAsLargeAsTheSegmentAllows) {
     const std::vector<uint8_t>& image = large_image();
     EXPECT_EQ(image.size(), 6 + large_text().size() + 2 * 741);
-    EXPECT_GT(0x0CEF + image.size(), 0xF000u);
-    EXPECT_LE(0x0CEF + image.size(), 0x10000u);
+    EXPECT_GT(image_base_location + image.size(), 0xF000u);
+    EXPECT_LE(image_base_location + image.size(), 0x10000u);
 }
 
 TEST(PrintFaults, ReadOnlyFilesystemKeepsItsFilesAndGetsNoNewOne) {
