@@ -363,9 +363,11 @@ bool take_terminal() {
     if (tty < 0) return false;
     if (continued) {
         continued = 0;
-        // Put in the background (bg): the terminal's modes are no longer
-        // ours; whoever holds the terminal now has set them.
-        if (!in_foreground()) modes_changed = 0;
+        // Continued after a stop the viewer could not see coming (SIGSTOP)
+        // or one it saw: either way the shell has had the terminal and set
+        // its own modes. In the background (bg) they are not ours to touch;
+        // in the foreground (fg) they are taken again below.
+        modes_changed = 0;
     }
     if (!modes_changed && in_foreground()) {
         // In the foreground again (fg), whatever the shell did meanwhile:
