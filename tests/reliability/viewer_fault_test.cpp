@@ -383,7 +383,9 @@ TEST_F(ViewerFaults, ASpoolerThatDoesNotEndLeavesTheViewerFreeAndGetsTheWholeTex
 TEST_F(ViewerFaults, APrintToTheTerminalItselfIsPaintedOverWholly) {
     ViewerRun run = model_run(image, {keys::down, keys::esc});
     TerminalSession term;
-    ASSERT_TRUE(term.start(viewer));
+    SessionOptions options;
+    options.working_directory = dir.path();  // a name mistyped makes a file there
+    ASSERT_TRUE(term.start(viewer, options));
     expect_shows(term, run.frames[0], "first frame");
     char pty_name[256] = {};
     ssize_t length = readlink(("/proc/" + std::to_string(term.pid()) + "/fd/2").c_str(), pty_name,
@@ -393,7 +395,7 @@ TEST_F(ViewerFaults, APrintToTheTerminalItselfIsPaintedOverWholly) {
         SCOPED_TRACE(name);
         term.send("t");
         ASSERT_TRUE(term.wait_for_text(5, "ENTER:", a_second));
-        term.send(std::string(64, '\x7f') + name + "\r");  // the field holds the last name
+        term.send(E + "[F" + std::string(64, '\x7f') + name + "\r");  // the field holds the last name
         // The text reached the terminal...
         ASSERT_TRUE(term.wait_until([&] {
             return term.output().find("Line 60") != std::string::npos &&
