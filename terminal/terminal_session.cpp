@@ -387,6 +387,8 @@ bool take_repaint_request() {
 
 InputWait wait_for_input(int timeout_ms) {
     if (!take_terminal()) {
+        // A terminal that hung up has no foreground group to ask for.
+        if (tcgetpgrp(tty) < 0 && errno != EINTR) return InputWait::ended;
         // Not ours: no read (SIGTTIN would stop us), only a wait for the
         // continue signal, looking again now and then in case the terminal
         // was given back without one.

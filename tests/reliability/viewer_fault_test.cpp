@@ -314,6 +314,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopAndContinue,
                                            StopCase{"TstpThenBgThenFg", SIGTSTP, true}),
                          CaseName());
 
+// In the background with SIGHUP ignored (as under nohup), the terminal
+// hangs up: the viewer, which reads nothing there, must still find out
+// and end, not wait for a foreground that never comes.
+TEST_F(ViewerFaults, AHangUpWhileInTheBackgroundEndsTheViewer) {
+    TerminalSession term;
+    Shell shell(term, dir.path());
+    ASSERT_TRUE(shell.start());
+    ASSERT_TRUE(shell.run("trap '' HUP"));
+    ASSERT_TRUE(shell.run(shell_quote(viewer), false));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    pid_t job = shell.job();
+    ASSERT_GT(job, 0);
+    kill(job, SIGTSTP);
+    ASSERT_TRUE(shell.wait_prompt());
+    ASSERT_TRUE(shell.run("bg"));
+    term.hang_up();
+    bool ended = false;
+    for (int waited = 0; waited < 2000 && !ended; waited += 10) {
+        ended = process_state(job) == 0 || process_state(job) == 'Z';
+        if (!ended) usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "still running after the hang-up, state " << process_state(job);
+    if (!ended) kill(job, SIGKILL);
+}
+
 // ---- A spooler that never ends ---------------------------------------------------
 
 // The probe: an lp that sleeps held the viewer on the prompt screen for as
