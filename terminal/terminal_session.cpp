@@ -401,9 +401,13 @@ InputWait wait_for_input(int timeout_ms) {
     int ready = poll(waits, 2, timeout_ms);
     if (ready < 0) return errno == EINTR ? InputWait::interrupted : InputWait::ended;
     if (ready == 0) return InputWait::timed_out;
-    if (waits[0].revents != 0) return InputWait::ready;
-    drain_wake_pipe();
-    return InputWait::interrupted;
+    // A signal first: after a continue the terminal may no longer be ours,
+    // and a read in the background would stop the viewer (SIGTTIN).
+    if (waits[1].revents != 0) {
+        drain_wake_pipe();
+        return InputWait::interrupted;
+    }
+    return InputWait::ready;
 }
 
 ssize_t read_input(uint8_t* bytes, size_t capacity) {
