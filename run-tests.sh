@@ -9,7 +9,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 packages=(cmake g++ make libgtest-dev tmux libvterm-dev dosbox libunicorn-dev nasm
-          clang-14 libclang-rt-14-dev less python3)
+          clang-14 libclang-rt-14-dev less python3 cups cups-client)
 need=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")

@@ -1,6 +1,8 @@
 // The write-string, create, open, write and close services on POSIX. The
 // printer device names LPT1, LPT2 and PRN hand the text to the system's
-// print spooler, `lp`, run directly with no shell.
+// print spooler, `lp`, run directly with no shell, through a pipe large
+// enough for the whole text: the text is written, the pipe closed, and lp
+// left to take it in its own time; it is reaped later without waiting.
 #include "console/dos_services.h"
 
 #include <errno.h>
@@ -29,6 +31,21 @@ struct Spooler {
     pid_t pid = -1;
 };
 Spooler spoolers[max_spoolers];
+
+// Spoolers whose pipe is closed and which have not been reaped yet. One
+// that finds no place here is not waited for at all; it ends on its own
+// and is reaped by the system when the viewer has ended.
+constexpr int max_running = 32;
+pid_t running[max_running];
+int running_count = 0;
+
+// A print went to a terminal (the viewer's own, say /dev/tty): what it
+// wrote is on the screen now.
+bool printed_on_terminal = false;
+
+// The largest text a document can hold; the pipe to lp is made at least
+// this large, so the write never waits for lp to read.
+constexpr int largest_text = 65536;
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -73,6 +90,12 @@ int16_t open_printer(int number) {
     }
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return no_handle;
+    // Linux pipes hold 64 KB unless the user has used up their pipe
+    // allowance; ask for the room anyway. Where it is refused, the write
+    // waits for lp to read, as a spooler does at once.
+#ifdef F_SETPIPE_SZ
+    if (fcntl(pipe_fds[1], F_GETPIPE_SZ) < largest_text) fcntl(pipe_fds[1], F_SETPIPE_SZ, largest_text);
+#endif
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
@@ -169,6 +192,7 @@ int16_t dos_open(const char* name) {
 }
 
 void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
+    if (isatty(handle)) printed_on_terminal = true;
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(handle, bytes + done, count - done);
@@ -182,11 +206,31 @@ void dos_close(int16_t handle) {
     Spooler* spooler = spooler_for(handle);
     ::close(handle);
     if (spooler == nullptr) return;
-    // The spooler has all the text once its input is closed; wait for it so
-    // that no child is left behind.
-    int status;
-    while (waitpid(spooler->pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // The spooler has all the text once its input is closed; it is not
+    // waited for (one that never ends must not stop the viewer), only
+    // reaped once it has ended.
+    reap_spoolers();
+    if (running_count < max_running) running[running_count++] = spooler->pid;
     spooler->fd = -1;
     spooler->pid = -1;
+}
+
+int reap_spoolers() {
+    int kept = 0;
+    for (int i = 0; i < running_count; ++i) {
+        int status;
+        pid_t done;
+        do {
+            done = waitpid(running[i], &status, WNOHANG);
+        } while (done < 0 && errno == EINTR);
+        if (done == 0) running[kept++] = running[i];  // still running
+    }
+    running_count = kept;
+    return running_count;
+}
+
+bool take_printed_on_terminal() {
+    bool printed = printed_on_terminal;
+    printed_on_terminal = false;
+    return printed;
 }

@@ -6,3 +6,11 @@
 // model stays the truth of the screen; otherwise the bytes go to standard
 // output unchanged and the screen is untouched.
 void set_output_is_console(bool on_console);
+
+// Reaps the print spoolers that have ended, without waiting for the others;
+// gives how many still run. Called at key waits and at the end.
+int reap_spoolers();
+
+// Whether a print wrote to a terminal since the last call (T to /dev/tty):
+// the screen then no longer shows what the viewer last drew.
+bool take_printed_on_terminal();

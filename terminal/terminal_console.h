@@ -6,5 +6,13 @@
 // Call after open_terminal.
 void start_terminal_screen();
 
-// Sends what changed in the screen model since the last frame.
+// Sends what changed in the screen model since the last frame. Nothing
+// while the viewer is in the background or the terminal is smaller than
+// 80x25.
 void update_terminal();
+
+// At quitting: the last frame, on a terminal smaller than 80x25 the cells
+// that fit on it, then the terminal's cursor to the start of the cleared
+// status row (the last row of a smaller terminal), where a shell's prompt
+// then starts. The screen model's cursor stays where quitting left it.
+void finish_terminal_screen();

@@ -6,10 +6,18 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-// Opens the terminal and checks it holds the 80x25 screen; only then are
-// its modes changed. On failure a message naming the program is on
-// standard error, the terminal is untouched, and the result is false.
+// Opens the terminal and checks it can place its cursor (not TERM=dumb) and
+// holds the 80x25 screen; only then are its modes changed. On failure a
+// message naming the program is on standard error, the terminal is
+// untouched, and the result is false. SIGPIPE is ignored from here on.
 bool open_terminal(const char* program_name);
+
+// Whether the viewer may draw on the terminal now: its process group is
+// the terminal's foreground group and the terminal is in raw mode. Taken
+// back into the foreground (after a stop and fg), raw mode is set again
+// and a repaint requested; in the background (after bg) nothing is
+// touched, not even the modes, until the terminal is ours again.
+bool take_terminal();
 
 // Resets the colours and puts the terminal's modes back. Safe to call
 // more than once.
@@ -21,13 +29,14 @@ void close_terminal();
 
 bool terminal_size(uint16_t& rows, uint16_t& columns);
 
-// Whether the terminal was resized or the program continued after a stop
-// since the last call: the whole screen must be painted again.
+// Whether the terminal was resized or taken back after a stop since the
+// last call: the whole screen must be painted again.
 bool take_repaint_request();
 
 enum class InputWait { ready, timed_out, interrupted, ended };
 // Waits until input can be read, timeout_ms passes (-1: no limit) or a
-// signal that asks for a repaint arrives.
+// signal that asks for a repaint arrives. While the terminal is not ours
+// it reads nothing and gives interrupted after a short wait.
 InputWait wait_for_input(int timeout_ms);
 // Reads what is there: the byte count, 0 when nothing was read, -1 at end
 // of input.

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "console/platform.h"
+#include "terminal/posix_dos_services.h"
 #include "document/image_slot_storage.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_session.h"
@@ -33,8 +34,11 @@ int main(int, char** argv) {
     start_terminal_screen();
     bind_document(image_slot() + slot_image_position);
     run_viewer();
-    // The screen as quitting left it: status row cleared, cursor on row 23.
-    update_terminal();
+    // The screen as quitting left it, the status row cleared; the
+    // terminal's cursor at that row's start.
+    finish_terminal_screen();
     close_terminal();
+    // Spoolers still running have all of their text and finish alone.
+    reap_spoolers();
     return 0;
 }

@@ -283,8 +283,9 @@ TEST_F(CommandFlow, PrintToLpt1AndLpt2) {
     term.type("LPT1\r");
     ASSERT_TRUE(term.wait_for_text(1, "Command flows: a fixture"));
     ASSERT_TRUE(term.wait_quiet(100));
+    // The viewer does not wait for lp: lp's records come when it is done.
+    ASSERT_TRUE(term.wait_until([&] { return lp.input() == image_text(); }));
     ASSERT_TRUE(lp.ran());
-    EXPECT_TRUE(lp.input() == image_text());
     EXPECT_TRUE(lp.arguments().empty());
     // lp's own messages did not reach the screen.
     for (int row = 0; row < 25; ++row) {
@@ -298,8 +299,9 @@ TEST_F(CommandFlow, PrintToLpt1AndLpt2) {
     term.type("lpt2:\r");
     ASSERT_TRUE(term.wait_for_text(1, "Command flows: a fixture"));
     ASSERT_TRUE(term.wait_quiet(100));
+    ASSERT_TRUE(term.wait_until(
+        [&] { return lp.arguments() == std::vector<std::string>{"-d", "office-printer"}; }));
     EXPECT_EQ(lp.runs(), 2);
-    EXPECT_EQ(lp.arguments(), (std::vector<std::string>{"-d", "office-printer"}));
     EXPECT_TRUE(lp.input() == image_text());
     EXPECT_EQ(directory_entries(dir.path()),
               (std::vector<std::string>{"FLOWS", "flows.img", "flows.txt", "lp-bin"}));

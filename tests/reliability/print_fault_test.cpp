@@ -200,6 +200,7 @@ TEST_P(PrintToAnEarlyEndingSpooler, NeitherHangsNorEndsTheViewer) {
             setenv("PATH", path.c_str(), 1);
             print_and_check_view("LPT1");
             print_and_check_view("lpt2:");
+            EXPECT_TRUE(wait_for_spoolers()) << "a spooler that ended was not reaped";
             expect_no_children_left();
         },
         deadline_seconds);

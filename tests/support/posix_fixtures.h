@@ -2,10 +2,14 @@
 // scratch directory, the working directory, environment settings, standard
 // output caught in a file, and a stand-in `lp` that records what it gets.
 #pragma once
+#include <unistd.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "terminal/posix_dos_services.h"
 
 // A fresh directory, removed with all it holds at the end of the scope.
 class TempDir {
@@ -74,6 +78,18 @@ private:
     std::string dir_;
     ScopedEnv path_;
 };
+
+// Waits, reaping them, until the print spoolers the viewer started have
+// ended (the viewer itself never waits for them); false when some still
+// run after timeout_ms. Inline, so that only the tests that use it need
+// the POSIX services linked.
+inline bool wait_for_spoolers(int timeout_ms = 10000) {
+    for (int waited = 0; reap_spoolers() > 0; waited += 5) {
+        if (waited >= timeout_ms) return false;
+        usleep(5000);
+    }
+    return true;
+}
 
 bool file_exists(const std::string& path);
 std::string read_whole_file(const std::string& path);

@@ -129,7 +129,9 @@ TEST(TmuxSmoke, ViewerShowsMovesAndQuitsInTmux) {
     EXPECT_EQ(status, "0\n");
     std::vector<std::string> left = tmux.screen();
     EXPECT_EQ(left[1], first[1]);
-    EXPECT_EQ(tmux.pane("#{cursor_y},#{cursor_x}"), "23,0");
+    // The screen model leaves its cursor on row 23; the terminal's goes to
+    // the start of the cleared status row, where the shell's prompt comes.
+    EXPECT_EQ(tmux.pane("#{cursor_y},#{cursor_x}"), "24,0");
     system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -93,8 +93,9 @@ protected:
     }
 
     // Presses the keys one by one; after each, the terminal must show the
-    // model's screen at the next key wait. Ends with Esc: exit status 0
-    // and the screen left as the model leaves it.
+    // model's screen at the next key wait. Ends with Esc: exit status 0,
+    // the screen left as the model leaves it (its cursor on row 23), and
+    // the terminal's cursor at the start of the cleared status row.
     void expect_same_as_model(TerminalSession& term, const std::vector<uint8_t>& image,
                               const std::vector<Press>& presses, const std::string& banner_text) {
         std::vector<Press> all = presses;
@@ -109,7 +110,12 @@ protected:
         }
         term.send(escape.bytes);
         EXPECT_EQ(term.wait_exit(), 0);
-        EXPECT_EQ(difference(term, run.final_screen), "") << "screen left at quitting";
+        EXPECT_EQ(run.final_screen.cursor_row, 23);
+        EXPECT_EQ(run.final_screen.cursor_column, 0);
+        EXPECT_EQ(screen_difference(term.screen(), run.final_screen.cells, 0, 0, false), "")
+            << "screen left at quitting";
+        EXPECT_EQ(term.screen().cursor_row(), 24);
+        EXPECT_EQ(term.screen().cursor_column(), 0);
     }
 };
 
@@ -234,7 +240,8 @@ TEST_F(ViewerInTerminal, QuittingLeavesTheScreenAndTheTerminalAsTheyWere) {
         ASSERT_EQ(vt.glyph(24, column), uint32_t{' '});
         ASSERT_EQ(vt.background(24, column), ansi_index(0));
     }
-    EXPECT_EQ(vt.cursor_row(), 23);
+    // The shell's prompt comes on the cleared status row, as on DOS.
+    EXPECT_EQ(vt.cursor_row(), 24);
     EXPECT_EQ(vt.cursor_column(), 0);
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     // The colours are the terminal's own again: the last colour sequence

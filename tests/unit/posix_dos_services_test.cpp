@@ -206,6 +206,7 @@ TEST(Spooler, OpenAlsoReachesThePrinter) {
     ASSERT_NE(handle, no_handle);
     write_text(handle, "through open\r\n");
     dos_close(handle);
+    ASSERT_TRUE(wait_for_spoolers());
     EXPECT_EQ(lp.input(), "through open\r\n");
 }
 
@@ -219,10 +220,12 @@ TEST(Spooler, TwoPrintersAtOnceEachGetTheirText) {
     ASSERT_NE(second, no_handle);
     write_text(second, "for two");
     dos_close(second);
+    ASSERT_TRUE(wait_for_spoolers());
     EXPECT_EQ(lp.input(), "for two");
     EXPECT_EQ(lp.arguments(), (std::vector<std::string>{"-d", "second"}));
     write_text(first, "for one");
     dos_close(first);
+    ASSERT_TRUE(wait_for_spoolers());
     EXPECT_EQ(lp.input(), "for one");
     EXPECT_EQ(lp.runs(), 2);
 }

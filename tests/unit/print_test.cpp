@@ -136,6 +136,7 @@ TEST_F(Print, NextPromptShowsTheNameLastUsed) {
 TEST_F(Print, RememberedNameIsPrintedAgainByEnter) {
     StandInLp lp(dir);
     ViewerRun run = run_viewer_with(numbered_lines(3), print_to("LPT1") << "t" << keys::enter);
+    ASSERT_TRUE(wait_for_spoolers());
     EXPECT_EQ(lp.runs(), 2);
     EXPECT_EQ(lp.input(), text_of(numbered_lines(3)));
     EXPECT_EQ(run.after_keys().position(), "Row=0001,Col=001");
@@ -255,6 +256,7 @@ TEST_P(PrintToPrinter, HandsTheTextToLp) {
         dup2(err, 2);
         close(err);
         run_viewer_with(print_document_image(), print_to(c.typed));
+        ASSERT_TRUE(wait_for_spoolers());
         dup2(saved_err, 2);
         close(saved_err);
     }
@@ -266,7 +268,7 @@ TEST_P(PrintToPrinter, HandsTheTextToLp) {
     EXPECT_EQ(read_whole_file(dir.file("lp-bin/viewer-stderr")), "");
     // No file of the device's name was made.
     EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"lp-bin"});
-    // lp was waited for: no child is left.
+    // lp was reaped: no child is left.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }
@@ -314,10 +316,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintToFileNamedLikeAPrinter,
                                            NotPrinterCase{"ColonOnly", ":"}),
                          CaseName());
 
-TEST_F(Print, WaitsForLpToFinish) {
-    StandInLp lp(dir, "0.3");
-    run_viewer_with(print_document_image(), print_to("LPT1"));
-    // The stand-in records its input only after its delay: close waited.
+// A spooler that takes its time does not hold the viewer up: the view is
+// back while it still runs, and it still gets the whole text.
+TEST_F(Print, GoesOnWhileLpRunsAndLpGetsTheWholeText) {
+    StandInLp lp(dir, "0.5");
+    ViewerRun run = run_viewer_with(print_document_image(), print_to("LPT1") << "t");
+    EXPECT_TRUE(shows(run.after_keys(), 5, 9, "LPT1 ", 0x70)) << "the next key was not taken";
+    EXPECT_EQ(reap_spoolers(), 1) << "lp, still in its delay, was waited for";
+    EXPECT_EQ(lp.input(), "");
+    ASSERT_TRUE(wait_for_spoolers());
     EXPECT_EQ(lp.input(), text_of(print_document_image()));
 }
 
