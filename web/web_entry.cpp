@@ -21,6 +21,8 @@ uint8_t slot[slot_banner_length + slot_image_capacity];
 // two words that bound the free room, then the room.
 constexpr uint32_t suspended_stack_size = 2048;
 alignas(8) uint8_t suspended_stack[suspended_stack_size];
+
+bool started = false;
 }  // namespace
 
 // The script reads the screen model in the module's memory by these
@@ -57,8 +59,11 @@ PAGINA_EXPORT("pagina_suspended_stack") uint8_t* pagina_suspended_stack() {
 }
 
 // Binds the image and puts the viewer's state back as a program starts with
-// it; the screen keeps what it shows. Called before each reading.
+// it. The screen starts blank, as the PC's after a mode set; a later reading
+// starts on the screen the last one left. Called before each reading.
 PAGINA_EXPORT("pagina_start") void pagina_start() {
+    if (!started) reset_screen();
+    started = true;
     bind_document(slot + slot_banner_length);
     reset_viewer_state();
 }
