@@ -1,11 +1,13 @@
 # pagina_add_viewer(<target> SOURCE <file> [BANNER <text> | BANNER_FILE <file>]
-#                   [OUTPUT <file>] [UTF8] [DOS] [TABS <n>] [KEEP_CONTROLS]
-#                   [WERROR] [STUB <file>] [DOS_STUB <file>] [ALL]
+#                   [OUTPUT <file>] [UTF8] [DOS | WEB [TITLE <text>]] [TABS <n>]
+#                   [KEEP_CONTROLS] [WERROR] [STUB <file>] [DOS_STUB <file>]
+#                   [WEB_STUB <file>] [ALL]
 #                   [OPTIONS <extra pagina-build options>...])
 #
 # Makes a document viewer from a source text at build time with pagina-build:
-# a terminal viewer, or a DOS .COM program with DOS. The output defaults to
-# <target> in the current binary folder (<target>.COM with DOS); the custom
+# a terminal viewer, a DOS .COM program with DOS, or one HTML page with WEB.
+# The output defaults to <target> in the current binary folder (<target>.COM
+# with DOS, <target>.html with WEB); the custom
 # target <target> builds it and is part of `all`.
 #
 # Inside this project the builder and the stubs are the project's own
@@ -13,19 +15,24 @@
 # (PREFIX/share/pagina/cmake/PaginaViewer.cmake): the installed pagina-build
 # is used (or PAGINA_BUILD_EXECUTABLE) and it finds its own stubs.
 function(pagina_add_viewer target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;KEEP_CONTROLS;WERROR"
-    "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;WEB;KEEP_CONTROLS;WERROR"
+    "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB;WEB_STUB;TITLE" "OPTIONS")
   if(NOT ARG_SOURCE)
     message(FATAL_ERROR "pagina_add_viewer(${target}): SOURCE is required")
   endif()
   if(DEFINED ARG_BANNER AND ARG_BANNER_FILE)
     message(FATAL_ERROR "pagina_add_viewer(${target}): give BANNER or BANNER_FILE, not both")
   endif()
+  if(ARG_DOS AND ARG_WEB)
+    message(FATAL_ERROR "pagina_add_viewer(${target}): give DOS or WEB, not both")
+  endif()
   get_filename_component(source "${ARG_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   if(ARG_OUTPUT)
     get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   elseif(ARG_DOS)
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.COM")
+  elseif(ARG_WEB)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.html")
   else()
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   endif()
@@ -74,6 +81,19 @@ function(pagina_add_viewer target)
       list(APPEND command --dos-stub "${PAGINA_DOS_STUB}")
       list(APPEND depends "${PAGINA_DOS_STUB}")
       list(APPEND target_depends pagina_dos_stub)
+    endif()
+  elseif(ARG_WEB)
+    list(APPEND command --html)
+    if(DEFINED ARG_TITLE)
+      list(APPEND command "--title=${ARG_TITLE}")
+    endif()
+    if(ARG_WEB_STUB)
+      list(APPEND command --web-stub "${ARG_WEB_STUB}")
+      list(APPEND depends "${ARG_WEB_STUB}")
+    elseif(TARGET pagina_web_stub)
+      list(APPEND command --web-stub "${PAGINA_WEB_STUB}")
+      list(APPEND depends "${PAGINA_WEB_STUB}")
+      list(APPEND target_depends pagina_web_stub)
     endif()
   else()
     if(ARG_STUB)

@@ -24,12 +24,16 @@
 #include "tools/image_check.h"
 #include "tools/stub_locator.h"
 #include "tools/viewer_output.h"
+#include "tools/web_page.h"
 
 #ifndef PAGINA_BUILD_TREE_STUB
 #define PAGINA_BUILD_TREE_STUB ""
 #endif
 #ifndef PAGINA_BUILD_TREE_DOS_STUB
 #define PAGINA_BUILD_TREE_DOS_STUB ""
+#endif
+#ifndef PAGINA_BUILD_TREE_WEB_STUB
+#define PAGINA_BUILD_TREE_WEB_STUB ""
 #endif
 #ifndef PAGINA_VERSION
 #define PAGINA_VERSION "1.0"
@@ -53,6 +57,9 @@ struct CommandLine {
     std::string banner_file;
     std::string stub;
     std::string dos_stub;
+    std::string web_stub;
+    std::optional<std::string> title;
+    bool html = false;
     bool dos = false;
     bool check = false;
     bool stats = false;
@@ -80,13 +87,17 @@ struct Option {
 
 const Option options[] = {
     {nullptr, nullptr, nullptr, "Output:", nullptr},
-    {"-o", "--output", "FILE", "write a terminal viewer (a DOS .COM program with --dos)",
+    {"-o", "--output", "FILE", "write a terminal viewer (a DOS .COM program with --dos,\nan HTML page with --html)",
      [](CommandLine& l, const std::string& v) { l.output = v; }},
     {nullptr, "--image", "FILE", "write the bare document image",
      [](CommandLine& l, const std::string& v) { l.image_output = v; }},
     {nullptr, "--dos", nullptr,
      "-o writes a DOS viewer; locations are written for where\nthe image lies in the DOS program",
      [](CommandLine& l, const std::string&) { l.dos = true; }},
+    {nullptr, "--html", nullptr, "-o writes one self-contained HTML page (the web viewer)",
+     [](CommandLine& l, const std::string&) { l.html = true; }},
+    {nullptr, "--title", "TEXT", "the HTML page's title (UTF-8); the banner's text by default",
+     [](CommandLine& l, const std::string& v) { l.title = v; }},
     {nullptr, "--check", nullptr, "check the source only; write nothing",
      [](CommandLine& l, const std::string&) { l.check = true; }},
     {nullptr, "--stats", nullptr, "print the document's figures on standard output",
@@ -110,6 +121,8 @@ const Option options[] = {
      [](CommandLine& l, const std::string& v) { l.stub = v; }},
     {nullptr, "--dos-stub", "PATH", "the DOS viewer stub to copy",
      [](CommandLine& l, const std::string& v) { l.dos_stub = v; }},
+    {nullptr, "--web-stub", "PATH", "the web viewer stub to copy",
+     [](CommandLine& l, const std::string& v) { l.web_stub = v; }},
     {nullptr, nullptr, nullptr, "", nullptr},
     {"-h", "--help", nullptr, "show this help", [](CommandLine& l, const std::string&) { l.help = true; }},
     {nullptr, "--version", nullptr, "show the version",
@@ -207,6 +220,8 @@ void check_command_line(const CommandLine& line) {
     if (line.check && (!line.output.empty() || !line.image_output.empty())) {
         fail("--check writes nothing; it takes no -o or --image");
     }
+    if (line.html && line.dos) fail("--html and --dos make different viewers; give one of them");
+    if (line.title && !line.html) fail("--title is the title of an HTML page; it needs --html");
     if (line.banner_text && !line.banner_file.empty()) {
         fail("give the banner with --banner or with --banner-file, not both");
     }
@@ -243,6 +258,7 @@ constexpr size_t utf8_source_limit = 3 * 0x10000 + 3;
 constexpr size_t banner_file_limit = 4096;
 constexpr size_t terminal_stub_limit = 16 << 20;
 constexpr size_t dos_stub_limit = 0x10000;
+constexpr size_t web_stub_limit = 1 << 20;
 
 // Reads an input in bounded memory; `what` names it in the message when it
 // is larger than anything that can serve.
@@ -352,6 +368,7 @@ std::vector<Input> inputs_of(const CommandLine& line) {
     if (!line.banner_file.empty()) inputs.push_back({"the banner file", line.banner_file});
     if (!line.stub.empty()) inputs.push_back({"the viewer stub", line.stub});
     if (!line.dos_stub.empty()) inputs.push_back({"the DOS viewer stub", line.dos_stub});
+    if (!line.web_stub.empty()) inputs.push_back({"the web viewer stub", line.web_stub});
     return inputs;
 }
 
@@ -445,8 +462,13 @@ void run(const CommandLine& line) {
                              "--dos-stub", dos_stub_limit);
         build.base = dos_image_location(dos_stub.size());
     }
+    std::vector<uint8_t> web_stub;
+    if (line.html && !line.output.empty()) {
+        web_stub = load_stub(line.web_stub, "pagina-web-stub.html", PAGINA_BUILD_TREE_WEB_STUB, "web viewer stub",
+                             "--web-stub", web_stub_limit);
+    }
     std::vector<uint8_t> terminal_stub;
-    if (!line.dos && !line.output.empty()) {
+    if (!line.dos && !line.html && !line.output.empty()) {
         terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
                                   "--stub", terminal_stub_limit);
     }
@@ -457,10 +479,13 @@ void run(const CommandLine& line) {
 
     std::vector<Output> outputs;
     if (!line.output.empty()) {
-        StubResult program = line.dos ? make_dos_program(dos_stub, banner, result.image)
-                                      : fill_terminal_stub(terminal_stub, banner, result.image);
+        StubResult program =
+            line.dos    ? make_dos_program(dos_stub, banner, result.image)
+            : line.html ? fill_web_stub(web_stub, banner, result.image, line.title.value_or(web_title_from_banner(banner)))
+                        : fill_terminal_stub(terminal_stub, banner, result.image);
         if (!program.error.empty()) fail(program.error);
-        outputs.push_back({"-o", line.output, std::move(program.program), line.dos ? mode_t{0666} : mode_t{0777}});
+        outputs.push_back({"-o", line.output, std::move(program.program),
+                           line.dos || line.html ? mode_t{0666} : mode_t{0777}});
     }
     if (!line.image_output.empty()) outputs.push_back({"--image", line.image_output, result.image, 0666});
     // The figures are printed before any output is in place, so that a

@@ -1,0 +1,77 @@
+// Debian's Chromium through playwright-core, as the web tests and the
+// benchmark use it: headless, no network of its own, a fresh profile.
+"use strict";
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+function loadPlaywright() {
+  try {
+    return require("playwright-core");
+  } catch (error) {
+    throw new Error("playwright-core is missing: run `npm ci` in tests/web (run-tests.sh does)");
+  }
+}
+
+const chromiumFlags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
+// A browser with a fresh profile folder; close() removes it.
+async function openBrowser(options = {}) {
+  const { chromium } = loadPlaywright();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pagina-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.PAGINA_CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: chromiumFlags,
+    // Chromium's sandbox cannot start as root; playwright then passes --no-sandbox.
+    chromiumSandbox: typeof process.getuid === "function" && process.getuid() !== 0,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 800 },
+    ...options,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page open on a viewer page, its first frame drawn; every console
+// message, page error and CSP violation is kept in `problems`.
+async function openViewer(context, file, fragment = "") {
+  const page = await context.newPage();
+  const problems = [];
+  page.on("console", m => { if (m.type() === "error" || m.type() === "warning") problems.push(m.text()); });
+  page.on("pageerror", e => problems.push(String(e)));
+  await page.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation",
+      e => console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`));
+  });
+  await page.goto("file://" + file + fragment);
+  await page.evaluate(() => window.pagina.ready);
+  return { page, problems };
+}
+
+// Presses a key and waits until the viewer waits for the next one (or quit).
+async function pressAndWait(page, key) {
+  const before = await page.evaluate(() => window.pagina.waits);
+  await page.keyboard.press(key);
+  await page.waitForFunction(n => window.pagina.waits > n || window.pagina.ended, before, { polling: 1 });
+}
+
+// The screen as the page's model holds it, and the text each row shows.
+async function screenOf(page) {
+  return page.evaluate(() => ({
+    cells: window.pagina.cells(),
+    cursor: window.pagina.cursor(),
+    rows: [...document.querySelectorAll("#s > div:not(#u)")].map(row => row.textContent),
+  }));
+}
+
+// The status row's "Row=0001,Col=001".
+const position = screen => screen.cells[24].slice(63, 79).map(([b]) => String.fromCharCode(b)).join("");
+
+module.exports = { openBrowser, openViewer, pressAndWait, screenOf, position };

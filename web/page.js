@@ -1,0 +1,407 @@
+// The web viewer's page script: it runs the viewer's module, shows its
+// screen model as DOM text, turns keyboard, wheel and touch input into PC
+// keys, and hands printed text to a download or the print dialog.
+(() => {
+"use strict";
+// Code page 437: the glyph of each byte (made from the project's table).
+const GLYPHS = "@GLYPHS@";
+const MODULE = "@MODULE@";
+// The 16 colours of the PC's VGA palette.
+const PALETTE = ["#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+  "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"];
+const ROWS = 25, COLUMNS = 80, CELLS = ROWS * COLUMNS;
+const byId = id => document.getElementById(id);
+const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
+const sheet = document.styleSheets[0];
+
+// ---- Drawn glyphs ----------------------------------------------------------
+// Box drawing (B3-DA), blocks (DB-DF) and shades (B0-B2) are drawn as
+// backgrounds of exactly one cell, so that they join across cells and rows;
+// the character stays in the text, transparent, for copy and find.
+// Arms of B3-DA: up, down, left, right; 1 single line, 2 double.
+const ARMS = ("1100 1110 1120 2210 0210 0120 2220 2200 0220 2020 2010 1020 0110 1001 1011 0111 1101 0011 1111 1102 " +
+  "2201 2002 0202 2022 0222 2202 0022 2222 1022 2011 0122 0211 2001 1002 0102 0201 2211 1122 1010 0101").split(" ");
+const at = (cell, lines) => `calc(${cell}*var(--w) + ${lines}*var(--lw))`;
+const atY = (cell, lines) => `calc(${cell}*var(--h) + ${lines}*var(--lw))`;
+// Lengths of arms that reach the right or bottom edge: one pixel more, into
+// the neighbour's cell.
+const toRight = lines => `calc(0.5*var(--w) + ${lines}*var(--lw) + 1px)`;
+const toBottom = lines => `calc(0.5*var(--h) + ${lines}*var(--lw) + 1px)`;
+const layer = (x, y, w, h) => `linear-gradient(currentColor 0 0) ${x} ${y}/${w} ${h} no-repeat`;
+// The bars of one arm: [offset across the arm in line widths, how far past
+// the centre the bar reaches]. d is the arm's style, o the opposite arm's,
+// p and q the perpendicular arms on the side of negative and positive offset.
+function bars(d, o, p, q) {
+  const cross = Math.max(p, q);
+  if (d === 1) return [[0, cross === 2 && !o ? (p && q ? -0.5 : 1.5) : 0.5]];
+  if (d !== 2) return [];
+  return [-1, 1].map(k => [k, cross === 2 ? ((k < 0 ? p : q) === 2 ? -0.5 : (o ? 0.5 : 1.5)) : 0.5]);
+}
+function boxLayers(arms) {
+  const [u, d, l, r] = arms;
+  const out = [];
+  for (const [k, e] of bars(u, d, l, r)) out.push(layer(at(0.5, k - 0.5), "0px", "var(--lw)", atY(0.5, e)));
+  for (const [k, e] of bars(d, u, l, r)) out.push(layer(at(0.5, k - 0.5), atY(0.5, -e), "var(--lw)", toBottom(e)));
+  for (const [k, e] of bars(l, r, u, d)) out.push(layer("0px", atY(0.5, k - 0.5), at(0.5, e), "var(--lw)"));
+  for (const [k, e] of bars(r, l, u, d)) out.push(layer(at(0.5, -e), atY(0.5, k - 0.5), toRight(e), "var(--lw)"));
+  return out.join(",");
+}
+function drawnGlyphRules() {
+  const solid = (x, y, w, h) => layer(x, y, w, h);
+  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0)`;
+  const rules = {0xB0: shade(25), 0xB1: shade(50), 0xB2: shade(75),
+    0xDB: solid("0px", "0px", "100%", "100%"), 0xDC: solid("0px", "100%", "100%", "50%"),
+    0xDD: solid("0px", "0px", "50%", "100%"), 0xDE: solid("100%", "0px", "50%", "100%"),
+    0xDF: solid("0px", "0px", "100%", "50%")};
+  for (let b = 0xB3; b <= 0xDA; b++) {
+    rules[b] = boxLayers([...ARMS[b - 0xB3]].map(Number));
+  }
+  for (const b in rules) sheet.insertRule(`#s .x${b}{background:${rules[b]}}`, sheet.cssRules.length);
+}
+const isDrawn = b => b >= 0xB0 && b <= 0xDF;
+
+// ---- The screen ------------------------------------------------------------
+const rowBoxes = [], cellBoxes = [];
+const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
+const rowBackground = [];
+function buildScreen() {
+  for (let f = 0; f < 16; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
+  drawnGlyphRules();
+  for (let row = 0; row < ROWS; row++) {
+    const box = document.createElement("div");
+    for (let column = 0; column < COLUMNS; column++) {
+      const cell = document.createElement("span");
+      box.appendChild(cell);
+      cellBoxes.push(cell);
+    }
+    screenBox.insertBefore(box, cursorBox);
+    rowBoxes.push(box);
+    rowBackground.push("");
+  }
+}
+// Brings the page up to date with the model: only changed cells, and a
+// row's backgrounds (one gradient of hard stops) when one of them changed.
+function draw() {
+  const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2 + 2);
+  for (let row = 0; row < ROWS; row++) {
+    let backgroundChanged = false;
+    for (let column = 0; column < COLUMNS; column++) {
+      const i = row * COLUMNS + column, byte = model[2 * i], attr = model[2 * i + 1];
+      if (byte === shownByte[i] && attr === shownAttr[i]) continue;
+      if ((attr ^ shownAttr[i]) & 0x70 || shownAttr[i] < 0) backgroundChanged = true;
+      const cell = cellBoxes[i];
+      if (byte !== shownByte[i]) cell.textContent = GLYPHS[byte];
+      cell.className = "f" + (attr & 15) + (attr & 0x80 ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+      shownByte[i] = byte;
+      shownAttr[i] = attr;
+    }
+    if (backgroundChanged) {
+      const stops = [];
+      for (let column = 0, start = 0; column <= COLUMNS; column++) {
+        const i = row * COLUMNS + column;
+        if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & 0x70)) {
+          stops.push(`${PALETTE[model[2 * (i - 1) + 1] >> 4 & 7]} calc(${start}*var(--w)) calc(${column}*var(--w))`);
+          start = column;
+        }
+      }
+      const background = `linear-gradient(90deg,${stops.join(",")})`;
+      if (background !== rowBackground[row]) rowBoxes[row].style.background = rowBackground[row] = background;
+    }
+  }
+  const cursorRow = model[CELLS * 2], cursorColumn = model[CELLS * 2 + 1];
+  const visible = cursorRow < ROWS && cursorColumn < COLUMNS;
+  cursorBox.style.display = visible ? "" : "none";
+  if (visible) {
+    cursorBox.style.transform = `translate(calc(${cursorColumn}*var(--w)), calc(${cursorRow + 1}*var(--h) - 150%))`;
+    cursorBox.style.background = PALETTE[model[2 * (cursorRow * COLUMNS + cursorColumn) + 1] & 15];
+  }
+}
+// Scales the screen to the window: as large as fits, a cell 9 by 16 and a
+// whole number of device pixels wide. The font's advance is made the cell's
+// width exactly with letter spacing, so that every row keeps the grid.
+function advance() {
+  const probe = document.createElement("span");
+  probe.textContent = "0".repeat(COLUMNS);
+  screenBox.appendChild(probe);
+  const width = probe.getBoundingClientRect().width / COLUMNS;
+  probe.remove();
+  return width;
+}
+function fit() {
+  const ratio = devicePixelRatio || 1;
+  const room = innerHeight - againBar.offsetHeight - touchBar.offsetHeight;
+  const width = Math.max(1, Math.floor(Math.min(innerWidth / COLUMNS, room / ROWS * 9 / 16) * ratio)) / ratio;
+  const height = Math.round(width * 16 / 9 * ratio) / ratio;
+  screenBox.style.letterSpacing = "0px";
+  screenBox.style.fontSize = "100px";
+  screenBox.style.fontSize = width / (advance() / 100) + "px";
+  screenBox.style.letterSpacing = width - advance() + "px";
+  screenBox.style.setProperty("--w", width + "px");
+  screenBox.style.setProperty("--h", height + "px");
+  screenBox.style.setProperty("--lw", Math.max(1, Math.round(height / 16 * ratio)) / ratio + "px");
+}
+
+// ---- Running the viewer ----------------------------------------------------
+// The module suspends the viewer while it waits for a key (asyncify): its
+// calls are unwound into suspended-stack memory and rewound with the key.
+const RUNNING = 0, UNWINDING = 1, REWINDING = 2;
+let state = RUNNING, suspended = false, ended = false, waits = 0, resumeKey = 0, shownTop = -1;
+let exports = null, memory = null, suspendedStack = 0, markReady = null, markFailed = null;
+const queue = [];
+const api = {
+  ready: new Promise((resolve, reject) => {
+    markReady = resolve;
+    markFailed = reject;
+  }),
+  // The screen as the model holds it: 25 rows of 80 [byte, attribute].
+  cells() {
+    const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2);
+    return Array.from({length: ROWS}, (_, r) => Array.from({length: COLUMNS},
+      (_, c) => [model[2 * (r * COLUMNS + c)], model[2 * (r * COLUMNS + c) + 1]]));
+  },
+  cursor() {
+    const model = new Uint8Array(memory.buffer, exports.pagina_screen() + CELLS * 2, 2);
+    return [model[0], model[1]];
+  },
+  get ended() { return ended; },
+  // How many times the viewer has waited for a key with none pending.
+  get waits() { return waits; },
+};
+api.ready.catch(() => {});
+window.pagina = Object.freeze(api);
+
+function waitKey() {
+  if (state === REWINDING) {
+    exports.asyncify_stop_rewind();
+    state = RUNNING;
+    return resumeKey;
+  }
+  if (queue.length) return queue.shift();
+  showFrame();
+  waits++;
+  exports.asyncify_start_unwind(suspendedStack);
+  state = UNWINDING;
+  return 0;
+}
+function showFrame() {
+  draw();
+  const top = exports.pagina_top_line();
+  if (shownTop >= 0 && top !== shownTop && !ended) history.replaceState(null, "", "#L" + (top + 1));
+  shownTop = top;
+  if (markReady) {
+    markReady();
+    markReady = null;
+  }
+}
+// Runs the viewer until it waits for a key or quits.
+function run() {
+  if (suspended) {
+    resumeKey = queue.shift();
+    suspended = false;
+    state = REWINDING;
+    exports.asyncify_start_rewind(suspendedStack);
+  }
+  exports.pagina_run();
+  if (state === UNWINDING) {
+    exports.asyncify_stop_unwind();
+    state = RUNNING;
+    suspended = true;
+    return;
+  }
+  ended = true;
+  showFrame();
+  againBar.classList.add("on");
+  fit();
+  byId("r").focus();
+}
+function press(key) {
+  if (ended) return;
+  queue.push(key);
+  if (suspended) run();
+}
+function readAgain() {
+  if (!ended) return;
+  ended = false;
+  againBar.classList.remove("on");
+  fit();
+  screenBox.focus();
+  exports.pagina_start();
+  run();
+}
+
+// ---- Keys ------------------------------------------------------------------
+// PC scan and character codes (US layout) of the keys the page takes: alone,
+// with Shift, with Ctrl, with Alt.
+const key = (scan, character) => scan << 8 | character;
+const grey = (scan, ctrl, alt) => [key(scan, 0xE0), key(scan, 0xE0), key(ctrl, 0xE0), key(alt, 0)];
+const NAMED = {
+  ArrowUp: grey(0x48, 0x8D, 0x98), ArrowDown: grey(0x50, 0x91, 0xA0), ArrowRight: grey(0x4D, 0x74, 0x9D),
+  ArrowLeft: grey(0x4B, 0x73, 0x9B), Home: grey(0x47, 0x77, 0x97), End: grey(0x4F, 0x75, 0x9F),
+  PageUp: grey(0x49, 0x84, 0x99), PageDown: grey(0x51, 0x76, 0xA1), Insert: grey(0x52, 0x92, 0xA2),
+  Delete: grey(0x53, 0x93, 0xA3),
+  Tab: [key(0x0F, 9), key(0x0F, 0), key(0x94, 0), key(0xA5, 0)],
+  Enter: [key(0x1C, 13), key(0x1C, 13), key(0x1C, 10), key(0x1C, 0)],
+  Backspace: [key(0x0E, 8), key(0x0E, 8), key(0x0E, 0x7F), key(0x0E, 0)],
+  Escape: [key(0x01, 0x1B), key(0x01, 0x1B), key(0x01, 0x1B), key(0x01, 0)],
+  F11: [key(0x85, 0), key(0x87, 0), key(0x89, 0), key(0x8B, 0)],
+  F12: [key(0x86, 0), key(0x88, 0), key(0x8A, 0), key(0x8C, 0)],
+};
+for (let n = 1; n <= 10; n++) NAMED["F" + n] = [0x3A, 0x53, 0x5D, 0x67].map(base => key(base + n, 0));
+// The keypad's keys with Num Lock off: the scan code, character 0.
+const KEYPAD = {Numpad8: 0x48, Numpad2: 0x50, Numpad6: 0x4D, Numpad4: 0x4B, Numpad7: 0x47, Numpad1: 0x4F,
+  Numpad9: 0x49, Numpad3: 0x51, Numpad0: 0x52, NumpadDecimal: 0x53, Numpad5: 0x4C};
+// Scan codes of printable ASCII from 0x20 on.
+const ASCII_SCAN = [0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+  0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+  0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+  0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+  0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+  0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29];
+// Ctrl with the keys whose control character is not their letter's.
+const CTRL_SYMBOL = {Digit2: key(0x03, 0), Digit6: key(0x07, 0x1E), Minus: key(0x0C, 0x1F),
+  BracketLeft: key(0x1A, 0x1B), BracketRight: key(0x1B, 0x1D), Backslash: key(0x2B, 0x1C)};
+const BYTE_OF = new Map();
+for (let b = 0x80; b < 256; b++) BYTE_OF.set(GLYPHS[b], b);
+
+// The PC key of a keyboard event, or -1 for one the viewer does not take.
+function pcKey(e) {
+  const alt = e.altKey && !e.getModifierState("AltGraph");
+  const ctrl = e.ctrlKey && !e.getModifierState("AltGraph");
+  const form = alt ? 3 : ctrl ? 2 : e.shiftKey ? 1 : 0;
+  if (e.metaKey || e.isComposing) return -1;
+  // With Num Lock on, the keypad gives its digit with the key's scan code.
+  if (e.code in KEYPAD) return key(KEYPAD[e.code], /^[0-9.]$/.test(e.key) ? e.key.charCodeAt(0) : 0);
+  if (e.key in NAMED) return NAMED[e.key][form];
+  if ([...e.key].length !== 1) return -1;
+  const c = e.key.codePointAt(0);
+  if (c >= 0x20 && c < 0x7F) {
+    const scan = ASCII_SCAN[c - 0x20];
+    if (alt) return key(scan >= 0x02 && scan <= 0x0D ? scan + 0x76 : scan, c === 0x20 ? 0x20 : 0);
+    if (ctrl) {
+      if (/^[a-z]$/i.test(e.key)) return key(scan, c & 0x1F);
+      return e.code in CTRL_SYMBOL ? CTRL_SYMBOL[e.code] : c === 0x20 ? key(0x39, 0x20) : -1;
+    }
+    return key(scan, c);
+  }
+  return !alt && !ctrl && BYTE_OF.has(e.key) ? key(0, BYTE_OF.get(e.key)) : -1;
+}
+function onKey(e) {
+  if (ended) {
+    if (e.key === "Enter" && e.target === document.body) readAgain();
+    return;
+  }
+  // Ctrl+C and Ctrl+Insert copy while text is selected.
+  if (e.ctrlKey && (e.code === "KeyC" || e.key === "Insert") && String(getSelection())) return;
+  const k = pcKey(e);
+  if (k < 0) return;
+  e.preventDefault();
+  press(k);
+}
+// The wheel: three lines a notch (100 pixels, 3 lines or a page).
+let wheelRest = 0;
+function onWheel(e) {
+  if (e.ctrlKey) return;  // the browser's zoom
+  e.preventDefault();
+  wheelRest += e.deltaY * [0.01, 1 / 3, 1][e.deltaMode];
+  const notches = Math.trunc(wheelRest);
+  wheelRest -= notches;
+  for (let i = 0; i < Math.abs(notches) * 3; i++) press(notches < 0 ? NAMED.ArrowUp[0] : NAMED.ArrowDown[0]);
+}
+function showTouchBar() {
+  if (touchBar.classList.contains("on")) return;
+  touchBar.classList.add("on");
+  fit();
+}
+
+// ---- Print -----------------------------------------------------------------
+const outputs = new Map();
+let nextHandle = 1;
+function textOf(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i++) {
+    const b = bytes[i];
+    text += b === 0x0A ? "\n" : b === 0x0D ? "" : b === 0x09 ? "\t" : b === 0x0C ? "\f" : GLYPHS[b];
+  }
+  return text;
+}
+const imports = {pagina: {
+  wait_key: waitKey,
+  open_output(name, length, printer) {
+    const bytes = new Uint8Array(memory.buffer, name, length);
+    let text = "";
+    for (const b of bytes) text += GLYPHS[b];
+    outputs.set(nextHandle, {name: text, printer, parts: []});
+    return nextHandle++;
+  },
+  write_output(handle, bytes, count) {
+    const output = outputs.get(handle);
+    if (output) output.parts.push(new Uint8Array(memory.buffer, bytes, count).slice());
+  },
+  close_output(handle) {
+    const output = outputs.get(handle);
+    outputs.delete(handle);
+    if (!output) return;
+    const blob = new Blob(output.parts, {type: "application/octet-stream"});
+    // After the viewer has redrawn and waits again.
+    setTimeout(() => output.printer ? printText(blob) : download(blob, output.name), 0);
+  },
+}};
+function download(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+async function printText(blob) {
+  byId("p").textContent = textOf(new Uint8Array(await blob.arrayBuffer()));
+  print();
+}
+
+// ---- Start -----------------------------------------------------------------
+async function start() {
+  buildScreen();
+  fit();
+  let image = null;
+  try {
+    image = Uint8Array.from(atob(byId("d").textContent.trim()), c => c.charCodeAt(0));
+  } catch (error) {
+    image = null;
+  }
+  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
+  const code = await new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw"))).arrayBuffer();
+  exports = (await WebAssembly.instantiate(code, imports)).instance.exports;
+  memory = exports.memory;
+  if (!image || image.length < 86 || image.length > exports.pagina_slot_size()) {
+    screenBox.textContent = "No document image in this page.";
+    markFailed(new Error("no document image"));
+    return;
+  }
+  new Uint8Array(memory.buffer, exports.pagina_slot(), image.length).set(image);
+  suspendedStack = exports.pagina_suspended_stack();
+  addEventListener("keydown", onKey);
+  addEventListener("wheel", onWheel, {passive: false});
+  addEventListener("resize", fit);
+  addEventListener("touchstart", showTouchBar, {passive: true});
+  if (matchMedia("(pointer: coarse)").matches) showTouchBar();
+  for (const button of touchBar.children) {
+    button.addEventListener("click", () => {
+      button.blur();
+      press(parseInt(button.dataset.k, 16));
+    });
+  }
+  byId("r").addEventListener("click", readAgain);
+  // A link to a place: #L120 as N 120 Enter, #F3 as F3.
+  const place = /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(location.hash);
+  if (place && place[1]) {
+    queue.push(key(0x31, 0x6E), ...[...place[1]].map(d => key(ASCII_SCAN[d.charCodeAt(0) - 0x20], d.charCodeAt(0))),
+      NAMED.Enter[0]);
+  } else if (place) {
+    queue.push(NAMED["F" + place[2]][0]);
+  }
+  screenBox.focus();
+  exports.pagina_start();
+  run();
+}
+start();
+})();
