@@ -31,6 +31,9 @@
 #ifndef PAGINA_BUILD_TREE_DOS_STUB
 #define PAGINA_BUILD_TREE_DOS_STUB ""
 #endif
+#ifndef PAGINA_BUILD_TREE_BUILDER
+#define PAGINA_BUILD_TREE_BUILDER ""
+#endif
 #ifndef PAGINA_VERSION
 #define PAGINA_VERSION "1.0"
 #endif
@@ -282,10 +285,16 @@ std::vector<uint8_t> load_banner(const CommandLine& line) {
 std::vector<uint8_t> load_stub(const std::string& given, const std::string& installed_name,
                                const std::string& build_tree_path, const char* what, const char* option,
                                size_t limit) {
-    std::string path = given.empty() ? find_stub(installed_name, build_tree_path) : given;
+    std::string path = given;
     if (path.empty()) {
-        fail(std::string("cannot find the ") + what + " '" + installed_name + "' (looked in " + executable_folder() +
-             "/../lib/pagina, beside pagina-build and in the build tree); give it with " + option);
+        std::vector<std::string> places = stub_places(installed_name, build_tree_path, PAGINA_BUILD_TREE_BUILDER);
+        path = first_regular_file(places);
+        if (path.empty()) {
+            std::string looked;
+            for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
+            fail(std::string("cannot find the ") + what + " (looked for " + (looked.empty() ? "it" : looked) +
+                 "); give it with " + option);
+        }
     }
     return read_input(path, limit, std::string("; that is no ") + what);
 }
