@@ -7,7 +7,9 @@
 // unwinds. Problems in a source or banner are printed as FILE:LINE:COLUMN
 // messages first; the Failure that follows them carries no text of its own.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +25,7 @@
 #include "tools/image_builder.h"
 #include "tools/image_check.h"
 #include "tools/stub_locator.h"
+#include "tools/viewer_file.h"
 #include "tools/viewer_output.h"
 
 #ifndef PAGINA_BUILD_TREE_STUB
@@ -57,6 +60,7 @@ struct CommandLine {
     std::string stub;
     std::string dos_stub;
     bool dos = false;
+    bool view = false;
     bool check = false;
     bool stats = false;
     bool help = false;
@@ -90,6 +94,9 @@ const Option options[] = {
     {nullptr, "--dos", nullptr,
      "-o writes a DOS viewer; locations are written for where\nthe image lies in the DOS program",
      [](CommandLine& l, const std::string&) { l.dos = true; }},
+    {nullptr, "--view", nullptr,
+     "show the viewer in this terminal at once, writing nothing;\nthe exit status is the viewer's",
+     [](CommandLine& l, const std::string&) { l.view = true; }},
     {nullptr, "--check", nullptr, "check the source only; write nothing",
      [](CommandLine& l, const std::string&) { l.check = true; }},
     {nullptr, "--stats", nullptr, "print the document's figures on standard output",
@@ -204,8 +211,11 @@ CommandLine parse_command_line(int argc, char** argv) {
 
 void check_command_line(const CommandLine& line) {
     if (line.source.empty()) fail("no source given (see --help)");
-    if (line.output.empty() && line.image_output.empty() && !line.check && !line.stats) {
-        fail("nothing to do: give -o OUTPUT, --image FILE or --check (see --help)");
+    if (line.output.empty() && line.image_output.empty() && !line.check && !line.stats && !line.view) {
+        fail("nothing to do: give -o OUTPUT, --image FILE, --view or --check (see --help)");
+    }
+    if (line.view && (!line.output.empty() || !line.image_output.empty() || line.check || line.dos)) {
+        fail("--view shows the terminal viewer and writes nothing; it takes no -o, --image, --check or --dos");
     }
     if (line.check && (!line.output.empty() || !line.image_output.empty())) {
         fail("--check writes nothing; it takes no -o or --image");
@@ -218,19 +228,27 @@ void check_command_line(const CommandLine& line) {
     }
 }
 
+// The messages printed so far, shown again after a preview.
+std::vector<std::string> printed_messages;
+
+void print_message(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    printed_messages.push_back(text);
+}
+
 // Prints a source's or banner's messages, and how many warnings past the
 // limit were left out; fails when one is an error.
 void report(const std::string& file, const std::vector<Diagnostic>& diagnostics, size_t unshown_warnings,
             bool warnings_are_errors) {
     bool errors = false;
     for (const Diagnostic& d : diagnostics) {
-        std::fprintf(stderr, "%s\n", format_diagnostic(file, d).c_str());
+        print_message(format_diagnostic(file, d));
         errors = errors || d.severity == Diagnostic::Severity::error;
     }
     if (unshown_warnings > 0) {
-        std::fprintf(stderr, "%s: %s: %zu more warnings not shown%s\n", file.c_str(),
-                     warnings_are_errors ? "error" : "warning", unshown_warnings,
-                     warnings_are_errors ? " [--werror]" : "");
+        print_message(file + ": " + (warnings_are_errors ? "error" : "warning") + ": " +
+                      std::to_string(unshown_warnings) + " more warnings not shown" +
+                      (warnings_are_errors ? " [--werror]" : ""));
         errors = errors || warnings_are_errors;
     }
     if (errors) fail("");
@@ -259,7 +277,7 @@ std::vector<uint8_t> read_input(const std::string& path, size_t limit, const std
 
 void warn(const CommandLine& line, const std::string& text) {
     if (line.build.warnings_are_errors) fail(text + " [--werror]");
-    std::fprintf(stderr, "%s: warning: %s\n", program_name, text.c_str());
+    print_message(std::string(program_name) + ": warning: " + text);
 }
 
 // The banner's 80 bytes, from --banner or the first line of --banner-file.
@@ -439,7 +457,56 @@ void write_outputs(const std::vector<Output>& outputs, Step before_commit) {
     }
 }
 
-void run(const CommandLine& line) {
+// A preview: the viewer is written to an anonymous file in memory (or,
+// where there is none, to a private temporary folder), started in this
+// terminal, and its file is gone as soon as it runs. The builder waits
+// for it as a shell would, Ctrl+C and Ctrl+\\ left to the viewer, and
+// gives its exit status (128 + the signal that ended it).
+int view(const std::vector<uint8_t>& program) {
+    std::string error;
+    ViewerFile file = make_viewer_file(program, error);
+    if (!file.ready()) fail(error);
+    int started[2];
+    if (pipe2(started, O_CLOEXEC) != 0) fail(std::string("cannot start the viewer: ") + std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(started[0]);
+        file.exec();
+        int reason = errno;
+        ssize_t told = write(started[1], &reason, sizeof reason);
+        (void)told;
+        _exit(127);
+    }
+    close(started[1]);
+    if (child < 0) {
+        close(started[0]);
+        fail(std::string("cannot start the viewer: ") + std::strerror(errno));
+    }
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    int reason = 0;
+    ssize_t got;
+    while ((got = read(started[0], &reason, sizeof reason)) < 0 && errno == EINTR) {
+    }
+    close(started[0]);
+    file.remove();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (got > 0) fail(std::string("cannot start the viewer: ") + std::strerror(reason));
+    // What was said before the screen was taken over is said again below it.
+    for (const std::string& message : printed_messages) std::fprintf(stderr, "%s\n", message.c_str());
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int run(const CommandLine& line) {
     check_outputs_are_new_files(line);
     if (line.dos) warn_about_dos_name(line);
     std::vector<uint8_t> source =
@@ -455,7 +522,7 @@ void run(const CommandLine& line) {
         build.base = dos_image_location(dos_stub.size());
     }
     std::vector<uint8_t> terminal_stub;
-    if (!line.dos && !line.output.empty()) {
+    if (!line.dos && (!line.output.empty() || line.view)) {
         terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
                                   "--stub", terminal_stub_limit);
     }
@@ -464,6 +531,15 @@ void run(const CommandLine& line) {
     report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics, result.unshown_warnings,
            build.warnings_are_errors);
 
+    if (line.view) {
+        StubResult program = fill_terminal_stub(terminal_stub, banner, result.image);
+        if (!program.error.empty()) fail(program.error);
+        if (line.stats) {
+            print_stats(result.stats, build.base);
+            finish_standard_output();
+        }
+        return view(program.program);
+    }
     std::vector<Output> outputs;
     if (!line.output.empty()) {
         StubResult program = line.dos ? make_dos_program(dos_stub, banner, result.image)
@@ -479,6 +555,7 @@ void run(const CommandLine& line) {
         print_stats(result.stats, build.base);
         finish_standard_output();
     });
+    return 0;
 }
 
 // Standard input, output and error that are closed are opened on a file
@@ -501,7 +578,9 @@ int run_command_line(int argc, char** argv) {
         std::printf("pagina-build %s\n", PAGINA_VERSION);
     } else {
         check_command_line(line);
-        run(line);
+        int status = run(line);
+        finish_standard_output();
+        return status;
     }
     finish_standard_output();
     return 0;
