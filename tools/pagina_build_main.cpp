@@ -104,7 +104,7 @@ const Option options[] = {
     {nullptr, nullptr, nullptr, "Banner (the header row, 78 characters at most):", nullptr},
     {nullptr, "--banner", "TEXT", "the banner's text",
      [](CommandLine& l, const std::string& v) { l.banner_text = v; }},
-    {nullptr, "--banner-file", "FILE", "the banner's text from the first line of FILE",
+    {nullptr, "--banner-file", "FILE", "the banner's text from FILE: one line (a final line end\nis dropped)",
      [](CommandLine& l, const std::string& v) { l.banner_file = v; }},
     {nullptr, nullptr, nullptr, "Source:", nullptr},
     {nullptr, "--utf8", nullptr, "the source is UTF-8; convert it to code page 437",
