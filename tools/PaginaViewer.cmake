@@ -99,20 +99,41 @@ function(pagina_add_viewer target)
     if(ARG_STUB)
       list(APPEND command --stub "${ARG_STUB}")
       list(APPEND depends "${ARG_STUB}")
-    elseif(TARGET pagina-viewer-stub)
-      list(APPEND command --stub $<TARGET_FILE:pagina-viewer-stub>)
-      list(APPEND depends pagina-viewer-stub)
+    elseif(TARGET pagina_shipped_stub)
+      list(APPEND command --stub "${PAGINA_SHIPPED_STUB}")
+      list(APPEND depends "${PAGINA_SHIPPED_STUB}")
+      list(APPEND target_depends pagina_shipped_stub)
     endif()
   endif()
   list(APPEND command ${ARG_OPTIONS})
 
   get_filename_component(name "${output}" NAME)
-  add_custom_command(OUTPUT "${output}"
-    COMMAND ${command}
-    DEPENDS ${depends}
-    COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
-    VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${output}")
+  get_filename_component(output_folder "${output}" DIRECTORY)
+  set(command "${CMAKE_COMMAND}" -E make_directory "${output_folder}" COMMAND ${command})
+  # A build-system target and a file of one name in the top build folder
+  # (pagina_add_viewer(guide ...) making ./guide) are one make target, a
+  # circular dependency that rebuilds the viewer every time. Such an output
+  # is then a by-product, and a stamp beside the target's own files says
+  # when it was made.
+  file(RELATIVE_PATH relative_output "${CMAKE_BINARY_DIR}" "${output}")
+  if(relative_output STREQUAL target)
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.pagina-made")
+    add_custom_command(OUTPUT "${stamp}"
+      BYPRODUCTS "${output}"
+      COMMAND ${command}
+      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+      DEPENDS ${depends}
+      COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS "${stamp}")
+  else()
+    add_custom_command(OUTPUT "${output}"
+      COMMAND ${command}
+      DEPENDS ${depends}
+      COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS "${output}")
+  endif()
   if(target_depends)
     add_dependencies(${target} ${target_depends})
   endif()

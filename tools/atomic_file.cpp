@@ -241,6 +241,9 @@ bool identity_of(const std::string& path, bool output, FileIdentity& identity) {
     struct stat info {};
     bool found = path == "-" ? fstat(output ? STDOUT_FILENO : STDIN_FILENO, &info) == 0
                              : stat(path.c_str(), &info) == 0;
+    // A character device (a terminal, /dev/null) takes what it is given
+    // and loses nothing: it is no file to compare.
+    if (found && S_ISCHR(info.st_mode)) return false;
     if (found) {
         identity.exists = true;
         identity.device = info.st_dev;

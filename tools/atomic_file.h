@@ -41,7 +41,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const;
 };
 // The identity of a path ("-" for standard output when `output`, for
-// standard input otherwise); false when it can't be told.
+// standard input otherwise); false when it can't be told, and for a
+// character device (a terminal, /dev/null), which loses nothing.
 bool identity_of(const std::string& path, bool output, FileIdentity& identity);
 
 // One output written to its temporary file; commit() puts it in place.

@@ -7,7 +7,9 @@
 // unwinds. Problems in a source or banner are printed as FILE:LINE:COLUMN
 // messages first; the Failure that follows them carries no text of its own.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +25,7 @@
 #include "tools/image_builder.h"
 #include "tools/image_check.h"
 #include "tools/stub_locator.h"
+#include "tools/viewer_file.h"
 #include "tools/viewer_output.h"
 #include "tools/web_page.h"
 
@@ -34,6 +37,9 @@
 #endif
 #ifndef PAGINA_BUILD_TREE_WEB_STUB
 #define PAGINA_BUILD_TREE_WEB_STUB ""
+#endif
+#ifndef PAGINA_BUILD_TREE_BUILDER
+#define PAGINA_BUILD_TREE_BUILDER ""
 #endif
 #ifndef PAGINA_VERSION
 #define PAGINA_VERSION "1.0"
@@ -61,6 +67,7 @@ struct CommandLine {
     std::optional<std::string> title;
     bool html = false;
     bool dos = false;
+    bool view = false;
     bool check = false;
     bool stats = false;
     bool help = false;
@@ -98,6 +105,9 @@ const Option options[] = {
      [](CommandLine& l, const std::string&) { l.html = true; }},
     {nullptr, "--title", "TEXT", "the HTML page's title (UTF-8); the banner's text by default",
      [](CommandLine& l, const std::string& v) { l.title = v; }},
+    {nullptr, "--view", nullptr,
+     "show the viewer in this terminal at once, writing nothing;\nthe exit status is the viewer's",
+     [](CommandLine& l, const std::string&) { l.view = true; }},
     {nullptr, "--check", nullptr, "check the source only; write nothing",
      [](CommandLine& l, const std::string&) { l.check = true; }},
     {nullptr, "--stats", nullptr, "print the document's figures on standard output",
@@ -105,7 +115,7 @@ const Option options[] = {
     {nullptr, nullptr, nullptr, "Banner (the header row, 78 characters at most):", nullptr},
     {nullptr, "--banner", "TEXT", "the banner's text",
      [](CommandLine& l, const std::string& v) { l.banner_text = v; }},
-    {nullptr, "--banner-file", "FILE", "the banner's text from the first line of FILE",
+    {nullptr, "--banner-file", "FILE", "the banner's text from FILE: one line (a final line end\nis dropped)",
      [](CommandLine& l, const std::string& v) { l.banner_file = v; }},
     {nullptr, nullptr, nullptr, "Source:", nullptr},
     {nullptr, "--utf8", nullptr, "the source is UTF-8; convert it to code page 437",
@@ -214,8 +224,11 @@ CommandLine parse_command_line(int argc, char** argv) {
 
 void check_command_line(const CommandLine& line) {
     if (line.source.empty()) fail("no source given (see --help)");
-    if (line.output.empty() && line.image_output.empty() && !line.check && !line.stats) {
-        fail("nothing to do: give -o OUTPUT, --image FILE or --check (see --help)");
+    if (line.output.empty() && line.image_output.empty() && !line.check && !line.stats && !line.view) {
+        fail("nothing to do: give -o OUTPUT, --image FILE, --view or --check (see --help)");
+    }
+    if (line.view && (!line.output.empty() || !line.image_output.empty() || line.check || line.dos || line.html)) {
+        fail("--view shows the terminal viewer and writes nothing; it takes no -o, --image, --check, --dos or --html");
     }
     if (line.check && (!line.output.empty() || !line.image_output.empty())) {
         fail("--check writes nothing; it takes no -o or --image");
@@ -230,19 +243,27 @@ void check_command_line(const CommandLine& line) {
     }
 }
 
+// The messages printed so far, shown again after a preview.
+std::vector<std::string> printed_messages;
+
+void print_message(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    printed_messages.push_back(text);
+}
+
 // Prints a source's or banner's messages, and how many warnings past the
 // limit were left out; fails when one is an error.
 void report(const std::string& file, const std::vector<Diagnostic>& diagnostics, size_t unshown_warnings,
             bool warnings_are_errors) {
     bool errors = false;
     for (const Diagnostic& d : diagnostics) {
-        std::fprintf(stderr, "%s\n", format_diagnostic(file, d).c_str());
+        print_message(format_diagnostic(file, d));
         errors = errors || d.severity == Diagnostic::Severity::error;
     }
     if (unshown_warnings > 0) {
-        std::fprintf(stderr, "%s: %s: %zu more warnings not shown%s\n", file.c_str(),
-                     warnings_are_errors ? "error" : "warning", unshown_warnings,
-                     warnings_are_errors ? " [--werror]" : "");
+        print_message(file + ": " + (warnings_are_errors ? "error" : "warning") + ": " +
+                      std::to_string(unshown_warnings) + " more warnings not shown" +
+                      (warnings_are_errors ? " [--werror]" : ""));
         errors = errors || warnings_are_errors;
     }
     if (errors) fail("");
@@ -272,7 +293,7 @@ std::vector<uint8_t> read_input(const std::string& path, size_t limit, const std
 
 void warn(const CommandLine& line, const std::string& text) {
     if (line.build.warnings_are_errors) fail(text + " [--werror]");
-    std::fprintf(stderr, "%s: warning: %s\n", program_name, text.c_str());
+    print_message(std::string(program_name) + ": warning: " + text);
 }
 
 // The banner's 80 bytes, from --banner or the first line of --banner-file.
@@ -298,10 +319,16 @@ std::vector<uint8_t> load_banner(const CommandLine& line) {
 std::vector<uint8_t> load_stub(const std::string& given, const std::string& installed_name,
                                const std::string& build_tree_path, const char* what, const char* option,
                                size_t limit) {
-    std::string path = given.empty() ? find_stub(installed_name, build_tree_path) : given;
+    std::string path = given;
     if (path.empty()) {
-        fail(std::string("cannot find the ") + what + " '" + installed_name + "' (looked in " + executable_folder() +
-             "/../lib/pagina, beside pagina-build and in the build tree); give it with " + option);
+        std::vector<std::string> places = stub_places(installed_name, build_tree_path, PAGINA_BUILD_TREE_BUILDER);
+        path = first_regular_file(places);
+        if (path.empty()) {
+            std::string looked;
+            for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
+            fail(std::string("cannot find the ") + what + " (looked for " + (looked.empty() ? "it" : looked) +
+                 "); give it with " + option);
+        }
     }
     return read_input(path, limit, std::string("; that is no ") + what);
 }
@@ -447,7 +474,56 @@ void write_outputs(const std::vector<Output>& outputs, Step before_commit) {
     }
 }
 
-void run(const CommandLine& line) {
+// A preview: the viewer is written to an anonymous file in memory (or,
+// where there is none, to a private temporary folder), started in this
+// terminal, and its file is gone as soon as it runs. The builder waits
+// for it as a shell would, Ctrl+C and Ctrl+\\ left to the viewer, and
+// gives its exit status (128 + the signal that ended it).
+int view(const std::vector<uint8_t>& program) {
+    std::string error;
+    ViewerFile file = make_viewer_file(program, error);
+    if (!file.ready()) fail(error);
+    int started[2];
+    if (pipe2(started, O_CLOEXEC) != 0) fail(std::string("cannot start the viewer: ") + std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(started[0]);
+        file.exec();
+        int reason = errno;
+        ssize_t told = write(started[1], &reason, sizeof reason);
+        (void)told;
+        _exit(127);
+    }
+    close(started[1]);
+    if (child < 0) {
+        close(started[0]);
+        fail(std::string("cannot start the viewer: ") + std::strerror(errno));
+    }
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    int reason = 0;
+    ssize_t got;
+    while ((got = read(started[0], &reason, sizeof reason)) < 0 && errno == EINTR) {
+    }
+    close(started[0]);
+    file.remove();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (got > 0) fail(std::string("cannot start the viewer: ") + std::strerror(reason));
+    // What was said before the screen was taken over is said again below it.
+    for (const std::string& message : printed_messages) std::fprintf(stderr, "%s\n", message.c_str());
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int run(const CommandLine& line) {
     check_outputs_are_new_files(line);
     if (line.dos) warn_about_dos_name(line);
     std::vector<uint8_t> source =
@@ -468,7 +544,7 @@ void run(const CommandLine& line) {
                              "--web-stub", web_stub_limit);
     }
     std::vector<uint8_t> terminal_stub;
-    if (!line.dos && !line.html && !line.output.empty()) {
+    if (!line.dos && !line.html && (!line.output.empty() || line.view)) {
         terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
                                   "--stub", terminal_stub_limit);
     }
@@ -477,6 +553,15 @@ void run(const CommandLine& line) {
     report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics, result.unshown_warnings,
            build.warnings_are_errors);
 
+    if (line.view) {
+        StubResult program = fill_terminal_stub(terminal_stub, banner, result.image);
+        if (!program.error.empty()) fail(program.error);
+        if (line.stats) {
+            print_stats(result.stats, build.base);
+            finish_standard_output();
+        }
+        return view(program.program);
+    }
     std::vector<Output> outputs;
     if (!line.output.empty()) {
         StubResult program =
@@ -495,6 +580,7 @@ void run(const CommandLine& line) {
         print_stats(result.stats, build.base);
         finish_standard_output();
     });
+    return 0;
 }
 
 // Standard input, output and error that are closed are opened on a file
@@ -517,7 +603,9 @@ int run_command_line(int argc, char** argv) {
         std::printf("pagina-build %s\n", PAGINA_VERSION);
     } else {
         check_command_line(line);
-        run(line);
+        int status = run(line);
+        finish_standard_output();
+        return status;
     }
     finish_standard_output();
     return 0;

@@ -98,7 +98,7 @@ std::vector<FailingRun> failing_runs() {
         {"bad tab size", {"@/doc.txt", "--image", "@/out", "--tabs", "x"},
          "pagina-build: error: --tabs takes a number from 0 to 80, not 'x'"},
         {"nothing to do", {"@/doc.txt"},
-         "pagina-build: error: nothing to do: give -o OUTPUT, --image FILE or --check (see --help)"},
+         "pagina-build: error: nothing to do: give -o OUTPUT, --image FILE, --view or --check (see --help)"},
         {"unmapped UTF-8", {"@/euro.txt", "--utf8", "--image", "@/out"},
          "@/euro.txt:1:9: error: character U+20AC '€' has no code page 437 byte"},
     };
@@ -183,6 +183,51 @@ TEST_F(CommandLine, NoOutputIsTheSourceOrAnotherOutput) {
             EXPECT_EQ(name.rfind(".pagina-", 0), std::string::npos) << r.name << ": a temporary file was left";
         }
     }
+}
+
+// DOS runs a .COM program by an 8.3 name: any other name is built, with
+// a warning (an error with --werror).
+TEST_F(CommandLine, DosOutputNamesOtherThanEightDotThreeAreWarnedAbout) {
+    const std::string warning_start = "pagina-build: warning: DOS runs a .COM program by a name of at most 8 letters "
+                                      "or digits, a dot and COM (for example GUIDE.COM); rename '";
+    for (const char* name : {"NOTES.COM", "notes.com", "A.COM", "12345678.Com"}) {
+        CommandResult run = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file(name)});
+        EXPECT_EQ(run.exit_status, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+    }
+    for (const char* name : {"longname-viewer.exe", "TOOLONGNAME.COM", "NOTES", "NOTES.EXE", "MY NOTES.COM"}) {
+        CommandResult run = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file(name)});
+        EXPECT_EQ(run.exit_status, 0) << name;
+        EXPECT_EQ(run.err, warning_start + name + "' before running it under DOS\n") << name;
+        EXPECT_TRUE(file_exists(scratch.file(name))) << name;
+    }
+    CommandResult strict =
+        run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file("viewer.com2"), "--werror"});
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_EQ(strict.err.rfind("pagina-build: error: DOS runs a .COM program", 0), 0u) << strict.err;
+    EXPECT_FALSE(file_exists(scratch.file("viewer.com2")));
+}
+
+// "-" as an output is standard output, as "-" as the source is standard
+// input; no file named "-" is made.
+TEST_F(CommandLine, DashAsAnOutputIsStandardOutput) {
+    CommandResult image = run_builder({source(), "--image", "-"});
+    ASSERT_EQ(image.exit_status, 0) << image.err;
+    std::vector<uint8_t> expected = build_text("Hello\n~0Eworld~07\n").image;
+    EXPECT_EQ(image.out, std::string(expected.begin(), expected.end()));
+    CommandResult viewer = run_builder({source(), "-o", "-", "--stub", stub()});
+    ASSERT_EQ(viewer.exit_status, 0) << viewer.err;
+    EXPECT_EQ(image_in_terminal_viewer(std::vector<uint8_t>(viewer.out.begin(), viewer.out.end())), expected);
+    CommandResult both = run_builder({source(), "-o", "-", "--image", "-", "--stub", stub()});
+    EXPECT_EQ(both.exit_status, 1);
+    EXPECT_EQ(both.err, "pagina-build: error: -o '-' (standard output) and --image '-' (standard output) are the "
+                        "same file; one would replace the other\n");
+    EXPECT_EQ(both.out, "");
+    CommandResult stats = run_builder({source(), "--image", "-", "--stats"});
+    EXPECT_EQ(stats.exit_status, 1);
+    EXPECT_EQ(stats.out, "");
+    EXPECT_FALSE(file_exists(scratch.file("-")));
+    EXPECT_FALSE(file_exists("-"));
 }
 
 TEST_F(CommandLine, FailedBuildLeavesAnExistingOutputAsItWas) {
@@ -271,7 +316,7 @@ TEST_F(CommandLine, SourceFromStandardInputAndBannerFromAFile) {
 TEST_F(CommandLine, HelpListsTheOptions) {
     CommandResult run = run_builder({"--help"});
     EXPECT_EQ(run.exit_status, 0);
-    for (const char* option : {"--image", "--dos", "--banner", "--banner-file", "--utf8", "--tabs", "--keep-controls",
+    for (const char* option : {"--image", "--dos", "--view", "--banner", "--banner-file", "--utf8", "--tabs", "--keep-controls",
                                "--werror", "--check", "--stats", "--stub", "--dos-stub"}) {
         EXPECT_NE(run.out.find(std::string(option) + " "), std::string::npos) << option;
     }

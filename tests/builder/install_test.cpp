@@ -94,6 +94,80 @@ TEST_F(InstalledBuilder, UsesTheStubInItsOwnPrefix) {
     EXPECT_EQ(std::string(made.begin(), made.begin() + 3), "OWN");
 }
 
+// The names of an ELF file's sections.
+std::vector<std::string> section_names(const std::vector<uint8_t>& elf) {
+    auto number = [&](size_t at, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size && at + i < elf.size(); ++i) value |= uint64_t{elf[at + i]} << (8 * i);
+        return static_cast<size_t>(value);
+    };
+    std::vector<std::string> names;
+    if (elf.size() < 64 || std::string(elf.begin() + 1, elf.begin() + 4) != "ELF" || elf[4] != 2) return names;
+    size_t headers = number(0x28, 8), size = number(0x3A, 2), count = number(0x3C, 2), strings = number(0x3E, 2);
+    size_t table = number(headers + strings * size + 0x18, 8);
+    for (size_t i = 0; i < count; ++i) {
+        size_t at = table + number(headers + i * size, 4);
+        std::string name;
+        while (at < elf.size() && elf[at] != 0) name += static_cast<char>(elf[at++]);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The installed stub, and so every viewer made from it, carries no symbols
+// and no debug information.
+TEST_F(InstalledBuilder, StubAndViewersAreStripped) {
+    write_whole_file(scratch->file("strip.txt"), "Stripped\n");
+    ASSERT_EQ(run_command({installed("bin/pagina-build"), scratch->file("strip.txt"), "-o", scratch->file("strip")})
+                  .exit_status,
+              0);
+    for (const std::string& file : {installed("lib/pagina/pagina-viewer-stub"), scratch->file("strip"),
+                                    std::string(PAGINA_BINARY_DIR) + "/PAGINA1"}) {
+        std::vector<std::string> names = section_names(read_bytes(file));
+        ASSERT_FALSE(names.empty()) << file;
+        for (const std::string& name : names) {
+            EXPECT_NE(name, ".symtab") << file;
+            EXPECT_NE(name.rfind(".debug", 0), 0u) << file << ": " << name;
+        }
+    }
+}
+
+// A copy of the prefix that lacks a stub says so; it never takes the
+// stub of the build tree the builder came from.
+TEST_F(InstalledBuilder, ACopiedPrefixWithoutAStubFindsNoneElsewhere) {
+    std::string copy = scratch->file("copy");
+    ASSERT_EQ(run_command({"/bin/cp", "-a", installed(""), copy}).exit_status, 0);
+    std::vector<std::string> stubs{"pagina-viewer-stub"};
+#ifdef PAGINA_DOS_VIEWERS
+    stubs.push_back("pagina-dos-stub.bin");
+#endif
+    for (const std::string& stub : stubs) ASSERT_EQ(std::remove((copy + "/lib/pagina/" + stub).c_str()), 0) << stub;
+    write_whole_file(scratch->file("lone.txt"), "No stub\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    std::vector<Case> cases{{{"-o", scratch->file("lone")},
+                             "pagina-build: error: cannot find the terminal viewer stub (looked for " + copy +
+                                 "/bin/../lib/pagina/pagina-viewer-stub, " + copy +
+                                 "/bin/pagina-viewer-stub); give it with --stub\n"}};
+#ifdef PAGINA_DOS_VIEWERS
+    cases.push_back({{"--dos", "-o", scratch->file("LONE.COM")},
+                     "pagina-build: error: cannot find the DOS viewer stub (looked for " + copy +
+                         "/bin/../lib/pagina/pagina-dos-stub.bin, " + copy +
+                         "/bin/pagina-dos-stub.bin); give it with --dos-stub\n"});
+#endif
+    for (const Case& c : cases) {
+        std::vector<std::string> command{copy + "/bin/pagina-build", scratch->file("lone.txt")};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        CommandResult build = run_command(command);
+        EXPECT_EQ(build.exit_status, 1);
+        EXPECT_EQ(build.err, c.message);
+    }
+    EXPECT_FALSE(file_exists(scratch->file("lone")));
+    EXPECT_FALSE(file_exists(scratch->file("LONE.COM")));
+}
+
 TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
     std::string project = scratch->file("project");
     ASSERT_EQ(run_command({"/bin/mkdir", "-p", project}).exit_status, 0);
@@ -102,7 +176,8 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
                "cmake_minimum_required(VERSION 3.20)\n"
                "project(UsesPagina NONE)\n"
                "include(\"" + installed("share/pagina/cmake/PaginaViewer.cmake") + "\")\n"
-               "pagina_add_viewer(guide SOURCE guide.txt BANNER \"Guide banner\" UTF8)\n");
+               "pagina_add_viewer(guide SOURCE guide.txt BANNER \"Guide banner\" UTF8)\n"
+               "pagina_add_viewer(notes SOURCE guide.txt UTF8 OUTPUT viewers/notes)\n");
     std::string build = scratch->file("project-build");
     CommandResult configure = run_command({PAGINA_CMAKE_COMMAND, "-S", project, "-B", build});
     ASSERT_EQ(configure.exit_status, 0) << configure.out << configure.err;
@@ -115,6 +190,20 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
     EXPECT_EQ(text, "A guide with a box: \xC9\xCD\xBB\r\n");
     std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
     EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Guide banner");
+    EXPECT_TRUE(file_exists(build + "/viewers/notes"));
+    EXPECT_EQ(made.out.find("Circular"), std::string::npos) << made.out;
+
+    // Built again with nothing changed, the project does no work; with the
+    // source touched, both viewers are made again.
+    CommandResult again = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+    ASSERT_EQ(again.exit_status, 0) << again.out << again.err;
+    EXPECT_EQ(again.out.find("Making the viewer"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("Circular"), std::string::npos) << again.out;
+    ASSERT_EQ(run_command({"/bin/sh", "-c", "sleep 1; touch '" + project + "/guide.txt'"}).exit_status, 0);
+    CommandResult changed = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+    ASSERT_EQ(changed.exit_status, 0) << changed.out << changed.err;
+    EXPECT_NE(changed.out.find("Making the viewer guide "), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find("Making the viewer notes "), std::string::npos) << changed.out;
 }
 
 #ifdef PAGINA_DOS_VIEWERS

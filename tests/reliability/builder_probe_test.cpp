@@ -66,7 +66,7 @@ double now_seconds() {
 
 ProbeResult run_probe(const Probe& probe) {
     TempDir capture;
-    const std::string out_file = probe.output.empty() ? capture.file("out") : probe.output;
+    const std::string out_file = probe.output.empty() || probe.output == "closed" ? capture.file("out") : probe.output;
     const std::string err_file = capture.file("err");
     std::vector<std::string> words{builder};
     words.insert(words.end(), probe.arguments.begin(), probe.arguments.end());

@@ -1,0 +1,69 @@
+// pagina-build --view: the viewer built and shown at once in the current
+// terminal (a pseudo-terminal read by a terminal emulator), nothing left
+// behind, the viewer's exit status given back, and the source's warnings
+// printed before the screen is taken over and again after it ends.
+#include <gtest/gtest.h>
+
+#include "run_command.h"
+#include "support/terminal_harness.h"
+
+namespace {
+int rows_holding(const pagina_test::TerminalSession& session, const std::string& text) {
+    int count = 0;
+    for (int row = 0; row < 25; ++row) count += session.row_text(row).find(text) != std::string::npos;
+    return count;
+}
+
+TEST(View, ShowsTheDocumentAtOnceAndLeavesNothingBehind) {
+    TempDir dir;
+    TempDir temporary;
+    write_whole_file(dir.file("draft.txt"), "A draft to look at\n\tindented ~1 by a tab\n");
+    pagina_test::TerminalSession session;
+    pagina_test::SessionOptions options;
+    options.arguments = {dir.file("draft.txt"), "--view", "--banner", "Draft banner", "--tabs", "4"};
+    options.environment = {"TMPDIR=" + temporary.path()};
+    ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+    ASSERT_TRUE(session.wait_for_text(24, "Row=0001,Col=001")) << session.row_text(24);
+    EXPECT_NE(session.row_text(0).find("Draft banner"), std::string::npos);
+    EXPECT_EQ(session.row_text(1).substr(0, 18), "A draft to look at");
+    EXPECT_EQ(session.row_text(2).substr(0, 23), "    indented 1 by a tab");
+    const std::string warning = "draft.txt:2:11: warning: '~' and one hex digit '1' make no colour code";
+    // Printed before the viewer took the screen.
+    EXPECT_LT(session.output().find(warning), session.output().find("Draft banner"));
+    EXPECT_TRUE(temporary.names().empty()) << "the viewer's file stays while it runs";
+    session.press(VTERM_KEY_ESCAPE);
+    EXPECT_EQ(session.wait_exit(), 0);
+    session.wait_quiet();
+    // And visible after it ended.
+    EXPECT_EQ(rows_holding(session, "draft.txt:2:11: warning: '~' and one"), 1) << session.output();
+    EXPECT_TRUE(temporary.names().empty());
+    EXPECT_TRUE(dir.names() == std::vector<std::string>{"draft.txt"});
+}
+
+TEST(View, GivesTheViewersExitStatus) {
+    TempDir dir;
+    write_whole_file(dir.file("draft.txt"), "Too small a terminal\n");
+    pagina_test::TerminalSession session;
+    pagina_test::SessionOptions options;
+    options.rows = 24;
+    options.arguments = {dir.file("draft.txt"), "--view"};
+    ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+    EXPECT_EQ(session.wait_exit(), 1);
+}
+
+TEST(View, WritesNothingAndTakesNoOutput) {
+    TempDir dir;
+    write_whole_file(dir.file("draft.txt"), "Draft\n");
+    CommandResult run = run_builder({dir.file("draft.txt"), "--view", "-o", dir.file("out")});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "pagina-build: error: --view shows the terminal viewer and writes nothing; it takes no -o, "
+                       "--image, --check or --dos\n");
+    // A source with an error shows nothing and says why.
+    write_whole_file(dir.file("bad.txt"), "a\rb\n");
+    run = run_builder({dir.file("bad.txt"), "--view"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, dir.file("bad.txt") +
+                           ":1:2: error: carriage return without a line feed; a line ends with LF or CR LF\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.txt", "draft.txt"}));
+}
+}  // namespace
