@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "document/image_slot.h"
-#include "tools/cp437.h"
+#include "console/cp437.h"
 
 namespace {
 const char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -23,49 +23,21 @@ std::string base64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 character at `at`; false on malformed input.
-bool next_utf8(const std::string& text, size_t& at, char32_t& c) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    uint8_t lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return false;
-    c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-    for (size_t i = 1; i < length; ++i) {
-        uint8_t b = byte(at + i);
-        if ((b & 0xC0) != 0x80) return false;
-        c = c << 6 | (b & 0x3Fu);
-    }
-    static const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    at += length;
-    return true;
+void append_utf8(std::string& out, uint32_t code_point) {
+    uint8_t bytes[4];
+    int length = utf8_encode(code_point, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
 // The title as HTML text: the five markup characters as references,
 // control characters as spaces.
 bool escape_title(const std::string& title, std::string& out) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(title.data());
     for (size_t at = 0; at < title.size();) {
-        char32_t c;
-        if (!next_utf8(title, at, c)) return false;
+        Utf8Decoding decoded = utf8_decode(bytes + at, title.size() - at);
+        if (decoded.result != Utf8Decoding::valid) return false;
+        at += decoded.length;
+        uint32_t c = decoded.code_point;
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -73,7 +45,7 @@ bool escape_title(const std::string& title, std::string& out) {
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
             default:
-                append_utf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+                append_utf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? uint32_t{' '} : c);
         }
     }
     return true;
@@ -103,7 +75,7 @@ std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
     while (first < last && blank(first)) ++first;
     while (last > first && blank(last - 1)) --last;
     std::string title;
-    for (size_t i = first; i < last; ++i) append_utf8(title, cp437_glyph(banner[i]));
+    for (size_t i = first; i < last; ++i) append_utf8(title, cp437_to_unicode(banner[i]));
     return title;
 }
 

@@ -3,7 +3,7 @@
 // each wait for a key returns to the script (see web_console.cpp), which
 // calls pagina_run again, with the viewer's stack restored, once a key came.
 #include "console/screen_model.h"
-#include "display/display.h"
+#include "console/platform.h"
 #include "document/document_image.h"
 #include "document/image_slot.h"
 #include "viewer/main_loop.h"

@@ -16,6 +16,7 @@
 #include "dos_program.h"
 #include "dos_scenarios.h"
 #include "model_run.h"
+#include "support/posix_fixtures.h"
 #include "support/test_document.h"
 #include "tools/web_page.h"
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s WEB_STUB OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    const std::vector<uint8_t> stub = read_file_bytes(argv[1]);
+    const std::vector<uint8_t> stub = read_required_bytes(argv[1]);
     const std::string folder = argv[2];
     std::ostringstream json;
     json << "{\"glyphs\":[";

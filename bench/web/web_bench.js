@@ -1,0 +1,122 @@
+// The web viewer's figures in Debian's Chromium (a report, not a test):
+// the page sizes, the time from loading a page to its first frame, and from
+// a key event to the updated screen, medians over runs.
+//
+//   node bench/web/web_bench.js BUILD_DIR [RESULTS.md]
+"use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const { openBrowser } = require("../../tests/web/browser");
+
+const build = path.resolve(process.argv[2] || "build");
+const results = process.argv[3];
+const pages = ["PAGINA1", "PAGINA2", "PAGINA3"];
+const loads = 20;
+
+const median = values => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = value => value.toFixed(2);
+const kb = bytes => `${bytes.toLocaleString("en")} (${(bytes / 1024).toFixed(1)} KB)`;
+
+// Takes the moment window.pagina.ready resolves: the first frame is drawn.
+function watchFirstFrame() {
+  Object.defineProperty(window, "pagina", {
+    configurable: true,
+    set(api) {
+      api.ready.then(() => { window.firstFrame = performance.now(); });
+      Object.defineProperty(window, "pagina", { value: api });
+    },
+  });
+}
+
+// After the page's own handler has drawn: the time since the event was
+// made, and since then to the start of the next frame.
+function watchKeys() {
+  window.keyTimes = [];
+  addEventListener("keydown", e => {
+    const drawn = performance.now();
+    requestAnimationFrame(frame => window.keyTimes.push([e.key, drawn - e.timeStamp, frame - e.timeStamp]));
+  });
+}
+
+async function main() {
+  const stub = fs.readFileSync(path.join(build, "web", "pagina-web-stub.html"));
+  const module = fs.readFileSync(path.join(build, "web", "viewer.wasm"));
+  const lines = [];
+  lines.push("# Web viewer figures (bench/web/run.sh)", "",
+    `Chromium ${require("node:child_process").execFileSync("/usr/bin/chromium", ["--version"]).toString().trim()
+      .replace(/^Chromium /, "")}, headless, 1280x800; medians of ${loads} loads.`, "");
+  lines.push("| page | bytes | document part | first frame after navigation start, ms | after the page's bytes arrived, ms |",
+    "|---|---:|---:|---:|---:|");
+  lines.push(`| web stub (no document) | ${kb(stub.length)} | | | |`);
+
+  const browser = await openBrowser();
+  for (const name of pages) {
+    const file = path.join(build, "web", name + ".html");
+    const size = fs.statSync(file).size;
+    const fromStart = [], fromBytes = [];
+    for (let i = 0; i < loads; i++) {
+      const page = await browser.context.newPage();
+      await page.addInitScript(watchFirstFrame);
+      await page.goto("file://" + file);
+      await page.waitForFunction(() => window.firstFrame !== undefined);
+      const [frame, arrived] = await page.evaluate(() =>
+        [window.firstFrame, performance.getEntriesByType("navigation")[0].responseEnd]);
+      fromStart.push(frame);
+      fromBytes.push(frame - arrived);
+      await page.close();
+    }
+    lines.push(`| ${name}.html | ${kb(size)} | ${(size - stub.length).toLocaleString("en")} | ` +
+      `${ms(median(fromStart))} | ${ms(median(fromBytes))} |`);
+  }
+  lines.push("", `WebAssembly module: ${module.length.toLocaleString("en")} bytes, ` +
+    `${zlib.deflateRawSync(module, { level: 9 }).length.toLocaleString("en")} deflated as the page carries it.`, "");
+
+  // Keys on the user's guide.
+  const page = await browser.context.newPage();
+  await page.goto("file://" + path.join(build, "web", "PAGINA1.html"));
+  await page.evaluate(() => window.pagina.ready);
+  await page.evaluate(watchKeys);
+  const press = async key => {
+    const before = await page.evaluate(() => window.keyTimes.length);
+    await page.keyboard.press(key);
+    await page.waitForFunction(n => window.keyTimes.length > n, before, { polling: "raf" });
+  };
+  const measured = { Down: [], PgDn: [], End: [], "find (Enter)": [] };
+  const take = async (label, key) => {
+    await press(key);
+    measured[label].push((await page.evaluate(() => window.keyTimes.at(-1))).slice(1));
+  };
+  for (let i = 0; i < 40; i++) await take("Down", "ArrowDown");
+  for (let i = 0; i < 40; i++) await take("PgDn", "PageDown");
+  for (let i = 0; i < 20; i++) {
+    await press("Home");
+    await take("End", "End");
+  }
+  for (let i = 0; i < 20; i++) {
+    await press("Home");
+    await press("f");
+    for (const c of "make the window larger") await press(c === " " ? "Space" : c);
+    await take("find (Enter)", "Enter");
+  }
+  await browser.close();
+  lines.push("| key | event to screen updated, ms (median / max) | event to the next frame, ms (median / max) |",
+    "|---|---:|---:|");
+  for (const [label, times] of Object.entries(measured)) {
+    const drawn = times.map(t => t[0]), frame = times.map(t => t[1]);
+    lines.push(`| ${label} | ${ms(median(drawn))} / ${ms(Math.max(...drawn))} | ` +
+      `${ms(median(frame))} / ${ms(Math.max(...frame))} |`);
+  }
+  lines.push("", "Find searches from the top of the guide for a phrase on its last page.", "");
+  const text = lines.join("\n");
+  if (results) fs.writeFileSync(results, text);
+  console.log(text);
+}
+main().catch(error => {
+  console.error(error);
+  process.exit(1);
+});
