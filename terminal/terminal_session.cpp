@@ -76,12 +76,29 @@ void on_ending_signal(int signal_number) {
     raise(signal_number);
 }
 
+void on_stop_signal(int);
+
 // Stop from outside (Ctrl+Z is a key in raw mode): the terminal is put
-// back while the program is stopped.
+// back, then SIGTSTP takes its default action, so the shell sees an
+// ordinary stop, and a group no shell can continue (an orphaned one) is
+// not stopped at all. Continued, the handler is put back.
 void on_stop_signal(int) {
     int saved_errno = errno;
     restore_modes(true);
-    kill(getpid(), SIGSTOP);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &action, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    action.sa_handler = on_stop_signal;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &action, nullptr);
     errno = saved_errno;
 }
 

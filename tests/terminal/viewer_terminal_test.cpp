@@ -314,9 +314,11 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
     }
 }
 
-// Stopped from outside (Ctrl+Z is a key in raw mode), the viewer gives the
-// terminal back; continued, it takes it again and paints the screen anew.
-TEST_F(ViewerInTerminal, AStopGivesTheTerminalBackAndAContinueRepaints) {
+// Stopped by SIGSTOP, which it cannot see, the viewer leaves the terminal
+// raw; the shell then puts its own modes back. Continued, the viewer takes
+// raw mode again and paints the whole screen anew. (The same under a real
+// job-control shell, with fg and bg, is in the reliability probes.)
+TEST_F(ViewerInTerminal, AContinueAfterAStopTakesRawModeAgainAndRepaints) {
     std::vector<uint8_t> image = numbered_lines(60);
     std::string viewer = fixture("NUMBERS", image);
     TerminalSession term;
@@ -324,16 +326,45 @@ TEST_F(ViewerInTerminal, AStopGivesTheTerminalBackAndAContinueRepaints) {
     ViewerRun run = model_run(image, {down, escape}, "Fixture viewer banner");
     expect_shows(term, run.frames[0], "first frame");
     std::string raw = term.stty_settings();
-    term.signal(SIGTSTP);
-    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == term.initial_stty_settings(); }));
+    char tty[256] = {};
+    ASSERT_GT(readlink(("/proc/" + std::to_string(term.pid()) + "/fd/0").c_str(), tty, sizeof tty - 1), 0);
+    term.signal(SIGSTOP);
+    // What the shell does while the job is stopped.
+    std::string line_mode = "stty -F " + std::string(tty) + " " + term.initial_stty_settings();
+    ASSERT_EQ(system(line_mode.c_str()), 0);
+    ASSERT_EQ(term.stty_settings(), term.initial_stty_settings());
     term.screen().clear();
     term.signal(SIGCONT);
-    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }));
+    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }, 1000));
     expect_shows(term, run.frames[0], "after continuing");
     term.send(down.bytes);
     expect_shows(term, run.frames[1], "after Down");
     term.send(E);
     EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// SIGTSTP puts the terminal back and then stops the viewer as the default
+// action would; here, in a process group no shell could continue (the
+// viewer leads a session of its own), the system does not stop it at all,
+// so the viewer takes the terminal again at once and paints it whole.
+TEST_F(ViewerInTerminal, AStopThatCannotHappenLeavesTheViewerWorking) {
+    std::vector<uint8_t> image = numbered_lines(60);
+    std::string viewer = fixture("NUMBERS", image);
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ViewerRun run = model_run(image, {down, escape}, "Fixture viewer banner");
+    expect_shows(term, run.frames[0], "first frame");
+    std::string raw = term.stty_settings();
+    term.screen().clear();
+    term.signal(SIGTSTP);
+    expect_shows(term, run.frames[0], "after SIGTSTP");
+    EXPECT_EQ(term.stty_settings(), raw);
+    EXPECT_TRUE(term.running());
+    term.send(down.bytes);
+    expect_shows(term, run.frames[1], "after Down");
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
 TEST_F(ViewerInTerminal, EndsPromptlyWithoutSpinningWhenTheTerminalHangsUp) {
