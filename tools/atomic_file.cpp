@@ -319,6 +319,10 @@ std::string PendingFile::commit() {
         std::string error;
         int fd = open_in_place(path_, error);
         if (fd < 0) return error;
+        if (isatty(fd)) {
+            ::close(fd);
+            return "will not write binary output to the terminal " + path_;
+        }
         if (!write_all(fd, bytes_)) error = system_error("cannot write", path_);
         if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", path_);
         return error;

@@ -67,3 +67,32 @@ TEST(View, WritesNothingAndTakesNoOutput) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.txt", "draft.txt"}));
 }
 }  // namespace
+
+namespace {
+// A viewer or an image sent to the terminal would fill it with binary
+// bytes: -o /dev/tty and "-" on a terminal are refused, and nothing of
+// the program reaches the screen.
+TEST(TerminalOutput, BinaryOutputIsNotWrittenToTheTerminal) {
+    TempDir dir;
+    write_whole_file(dir.file("draft.txt"), "Draft\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{dir.file("draft.txt"), "-o", "/dev/tty"},
+         "pagina-build: error: will not write binary output to the terminal /dev/tty"},
+        {{dir.file("draft.txt"), "--image", "-"},
+         "pagina-build: error: will not write binary output to the terminal; redirect standard output"},
+    };
+    for (const Case& c : cases) {
+        pagina_test::TerminalSession session;
+        pagina_test::SessionOptions options;
+        options.arguments = c.arguments;
+        ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+        EXPECT_EQ(session.wait_exit(), 1) << c.message;
+        session.wait_quiet();
+        EXPECT_EQ(session.output(), c.message + "\r\n");
+    }
+}
+}  // namespace
