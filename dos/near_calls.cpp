@@ -235,21 +235,10 @@ std::vector<std::string> read_lines(const char* path) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: near_calls IN.s OUT.s");
-    const std::vector<std::string> lines = read_lines(argv[1]);
-
-    std::vector<Function> functions = find_functions(lines);
-    CallWidths widths;
-    std::vector<const Function*> owner(lines.size(), nullptr);
-    for (Function& f : functions) {
-        f.reads_arguments = reads_arguments(lines, f);
-        widths[f.name] = f.reads_arguments;
-        for (size_t i = f.first; i <= f.last; ++i) owner[i] = &f;
-    }
-
+// The assembly with 16-bit calls and returns for every routine but those
+// that keep the 32-bit ones, and with the 16-bit code mode.
+std::string rewritten(const std::vector<std::string>& lines, const std::vector<const Function*>& owner,
+                      const CallWidths& widths) {
     std::ostringstream out;
     bool mode_set = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -288,12 +277,29 @@ int main(int argc, char** argv) {
         out << lines[i] << '\n';
     }
     if (!mode_set) fail("no .code16gcc in the input: not real-mode code from g++ -m16");
+    return out.str();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) fail("usage: near_calls IN.s OUT.s");
+    const std::vector<std::string> lines = read_lines(argv[1]);
+
+    std::vector<Function> functions = find_functions(lines);
+    CallWidths widths;
+    std::vector<const Function*> owner(lines.size(), nullptr);
+    for (Function& f : functions) {
+        f.reads_arguments = reads_arguments(lines, f);
+        widths[f.name] = f.reads_arguments;
+        for (size_t i = f.first; i <= f.last; ++i) owner[i] = &f;
+    }
+    const std::string output = rewritten(lines, owner, widths);
 
     for (const Function& f : functions) {
         if (f.reads_arguments) std::fprintf(stdout, "near_calls: %s keeps 32-bit calls\n", f.name.c_str());
     }
     std::ofstream file(argv[2]);
-    file << out.str();
+    file << output;
     if (!file) fail(std::string("cannot write ") + argv[2]);
     return 0;
 }
