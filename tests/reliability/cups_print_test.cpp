@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -105,9 +106,8 @@ const char backend_script[] =
     "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$folder/.job-$1\" || exit 1\n"
     "mv \"$folder/.job-$1\" \"$folder/job-$1\"\n";
 
-// The private scheduler. It runs as root (as the system's does) and runs
-// its backends as the user lp, which the scheduler insists on (it refuses
-// "User root").
+// The private scheduler, run as a plain process in the foreground (no
+// service manager needed).
 class PrivateCups {
 public:
     explicit PrivateCups(const std::string& root) : root_(root) {}
@@ -116,11 +116,22 @@ public:
     // Empty when it runs; else why not.
     std::string start() {
         if (access("/usr/sbin/cupsd", X_OK) != 0) return "cupsd is not installed";
-        if (geteuid() != 0) return "the scheduler runs its backends as lp only when started as root";
-        passwd* lp = getpwnam("lp");
-        if (lp == nullptr) return "no user lp";
-        lp_uid_ = lp->pw_uid;
-        lp_gid_ = lp->pw_gid;
+        // Started as root the scheduler runs its backends as lp (it refuses
+        // root); started as anyone else, as that user.
+        std::string identity;
+        if (geteuid() == 0) {
+            passwd* lp = getpwnam("lp");
+            if (lp == nullptr) return "no user lp";
+            lp_uid_ = lp->pw_uid;
+            lp_gid_ = lp->pw_gid;
+            identity = "User lp\nGroup lp\nSystemGroup root\n";
+        } else {
+            lp_uid_ = geteuid();
+            lp_gid_ = getegid();
+            group* own = getgrgid(lp_gid_);
+            if (own == nullptr) return "the test's group has no name";
+            identity = std::string("SystemGroup ") + own->gr_name + "\n";
+        }
         port_ = free_port();
         if (port_ <= 0) return "no free port";
         chmod(root_.c_str(), 0755);  // the backends, run as lp, go through it
@@ -143,7 +154,7 @@ public:
                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
         write_whole_file(root_ + "/cups-files.conf",
-                         "User lp\nGroup lp\nSystemGroup root\n"
+                         identity +
                          "ServerRoot " + root_ + "\n"
                          "ServerBin " + root_ + "/bin\n"
                          "RequestRoot " + root_ + "/spool\n"
@@ -194,7 +205,7 @@ public:
     std::string add_queue(const std::string& name, bool as_default) {
         const std::string folder = jobs_folder(name);
         mkdir(folder.c_str(), 0755);
-        if (chown(folder.c_str(), lp_uid_, lp_gid_) != 0) return "cannot give the folder to lp";
+        if (chown(folder.c_str(), lp_uid_, lp_gid_) != 0) return "cannot give the folder to the backends' user";
         CommandResult added = run_command("lpadmin -p " + name + " -E -v pagina-file:" + folder + " -m raw");
         if (added.status != 0) return added.output;
         if (as_default) {

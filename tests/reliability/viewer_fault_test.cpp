@@ -314,6 +314,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopAndContinue,
                                            StopCase{"TstpThenBgThenFg", SIGTSTP, true}),
                          CaseName());
 
+// Started in the background (`viewer &`), the viewer neither draws nor
+// takes raw mode: the system stops it when it tries (SIGTTOU), and fg then
+// gives it the terminal, painted whole.
+TEST_F(ViewerFaults, StartedInTheBackgroundItWaitsForTheForeground) {
+    TerminalSession term;
+    Shell shell(term, dir.path());
+    ASSERT_TRUE(shell.start());
+    const std::string before = shell.modes_for_commands("before");
+    ViewerRun run = model_run(image, {keys::down, keys::esc});
+    term.screen().clear();
+    ASSERT_TRUE(shell.run(shell_quote(viewer) + " &"));
+    pid_t job = shell.job();
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(term.wait_until([&] { return process_state(job) == 'T'; }, 5000))
+        << "not stopped in the background, state " << process_state(job);
+    for (int row = 0; row < 25; ++row) {
+        EXPECT_EQ(term.row_text(row).find("Row="), std::string::npos) << "drawn in the background";
+    }
+    term.screen().clear();
+    ASSERT_TRUE(shell.run("fg", false));
+    expect_shows(term, run.frames[0], "after fg");
+    term.send(down);
+    expect_shows(term, run.frames[1], "after Down");
+    term.send(E);
+    ASSERT_TRUE(shell.wait_prompt()) << "the viewer did not end";
+    EXPECT_EQ(shell.modes_for_commands("after"), before);
+}
+
 // In the background with SIGHUP ignored (as under nohup), the terminal
 // hangs up: the viewer, which reads nothing there, must still find out
 // and end, not wait for a foreground that never comes.
