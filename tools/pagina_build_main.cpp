@@ -236,11 +236,10 @@ void check_command_line(const CommandLine& line) {
     if (line.output.empty() && line.image_output.empty() && !line.check && !line.stats && !line.view) {
         fail("nothing to do: give -o OUTPUT, --image FILE, --view or --check (see --help)");
     }
-    if (line.view && (!line.output.empty() || !line.image_output.empty() || line.check || line.dos || line.html ||
-                      line.windows)) {
-        fail("--view shows the terminal viewer and writes nothing; it takes no -o, --image, --check, --dos, --html "
-             "or --windows");
+    if (line.view && (!line.output.empty() || !line.image_output.empty() || line.check || line.dos || line.html)) {
+        fail("--view shows the terminal viewer and writes nothing; it takes no -o, --image, --check, --dos or --html");
     }
+    if (line.view && line.windows) fail("--view shows the terminal viewer; it takes no --windows");
     if (line.check && (!line.output.empty() || !line.image_output.empty())) {
         fail("--check writes nothing; it takes no -o or --image");
     }

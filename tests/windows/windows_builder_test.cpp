@@ -94,13 +94,15 @@ TEST(WindowsBuilder, WritesAConsoleProgramThatImportsKernel32Only) {
     EXPECT_LT(last - first, size_t{80 + 65536 + 4}) << "bytes outside the image slot changed";
 }
 
-TEST(WindowsBuilder, RefusesWindowsAndDosTogether) {
-    TempDir dir;
-    write_whole_file(dir.file("doc.txt"), "text\n");
-    CommandResult made = run_builder({dir.file("doc.txt"), "--windows", "--dos", "-o", dir.file("DOC.EXE")});
-    EXPECT_EQ(made.exit_status, 1);
-    EXPECT_NE(made.err.find("--windows and --dos"), std::string::npos) << made.err;
-    EXPECT_FALSE(file_exists(dir.file("DOC.EXE")));
+TEST(WindowsBuilder, RefusesAnotherProgramKindBeside) {
+    for (const char* other : {"--dos", "--html"}) {
+        TempDir dir;
+        write_whole_file(dir.file("doc.txt"), "text\n");
+        CommandResult made = run_builder({dir.file("doc.txt"), "--windows", other, "-o", dir.file("DOC.EXE")});
+        EXPECT_EQ(made.exit_status, 1) << other;
+        EXPECT_NE(made.err.find(std::string("--windows and ") + other), std::string::npos) << made.err;
+        EXPECT_FALSE(file_exists(dir.file("DOC.EXE"))) << other;
+    }
 }
 
 TEST(WindowsBuilder, RefusesAStubWithoutAnImageSlot) {
