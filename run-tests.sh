@@ -9,7 +9,8 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 packages=(cmake g++ make libgtest-dev tmux libvterm-dev dosbox libunicorn-dev nasm
-          clang-14 libclang-rt-14-dev less python3 cups cups-client)
+          clang-14 libclang-rt-14-dev less python3 cups cups-client
+          g++-mingw-w64-x86-64 wine wine64)
 need=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")

@@ -1,13 +1,14 @@
 # pagina_add_viewer(<target> SOURCE <file> [BANNER <text> | BANNER_FILE <file>]
-#                   [OUTPUT <file>] [UTF8] [DOS | WEB [TITLE <text>]] [TABS <n>]
-#                   [KEEP_CONTROLS] [WERROR] [STUB <file>] [DOS_STUB <file>]
-#                   [WEB_STUB <file>] [ALL]
+#                   [OUTPUT <file>] [UTF8] [DOS | WEB [TITLE <text>] | WINDOWS]
+#                   [TABS <n>] [KEEP_CONTROLS] [WERROR] [STUB <file>] [DOS_STUB <file>]
+#                   [WEB_STUB <file>] [WINDOWS_STUB <file>] [ALL]
 #                   [OPTIONS <extra pagina-build options>...])
 #
 # Makes a document viewer from a source text at build time with pagina-build:
-# a terminal viewer, a DOS .COM program with DOS, or one HTML page with WEB.
-# The output defaults to <target> in the current binary folder (<target>.COM
-# with DOS, <target>.html with WEB); the custom
+# a terminal viewer, a DOS .COM program with DOS, one HTML page with WEB, or
+# a Windows console .EXE with WINDOWS. The output defaults to <target> in
+# the current binary folder (<target>.COM with DOS, <target>.html with WEB,
+# <target>.EXE with WINDOWS); the custom
 # target <target> builds it and is part of `all`.
 #
 # Inside this project the builder and the stubs are the project's own
@@ -15,8 +16,8 @@
 # (PREFIX/share/pagina/cmake/PaginaViewer.cmake): the installed pagina-build
 # is used (or PAGINA_BUILD_EXECUTABLE) and it finds its own stubs.
 function(pagina_add_viewer target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;WEB;KEEP_CONTROLS;WERROR"
-    "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB;WEB_STUB;TITLE" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;WEB;WINDOWS;KEEP_CONTROLS;WERROR"
+    "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB;WEB_STUB;WINDOWS_STUB;TITLE" "OPTIONS")
   if(NOT ARG_SOURCE)
     message(FATAL_ERROR "pagina_add_viewer(${target}): SOURCE is required")
   endif()
@@ -26,6 +27,9 @@ function(pagina_add_viewer target)
   if(ARG_DOS AND ARG_WEB)
     message(FATAL_ERROR "pagina_add_viewer(${target}): give DOS or WEB, not both")
   endif()
+  if(ARG_WINDOWS AND (ARG_DOS OR ARG_WEB))
+    message(FATAL_ERROR "pagina_add_viewer(${target}): WINDOWS takes no DOS or WEB")
+  endif()
   get_filename_component(source "${ARG_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   if(ARG_OUTPUT)
     get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
@@ -33,6 +37,8 @@ function(pagina_add_viewer target)
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.COM")
   elseif(ARG_WEB)
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.html")
+  elseif(ARG_WINDOWS)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.EXE")
   else()
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   endif()
@@ -94,6 +100,16 @@ function(pagina_add_viewer target)
       list(APPEND command --web-stub "${PAGINA_WEB_STUB}")
       list(APPEND depends "${PAGINA_WEB_STUB}")
       list(APPEND target_depends pagina_web_stub)
+    endif()
+  elseif(ARG_WINDOWS)
+    list(APPEND command --windows)
+    if(ARG_WINDOWS_STUB)
+      list(APPEND command --windows-stub "${ARG_WINDOWS_STUB}")
+      list(APPEND depends "${ARG_WINDOWS_STUB}")
+    elseif(TARGET pagina_windows_stub)
+      list(APPEND command --windows-stub "${PAGINA_WINDOWS_STUB}")
+      list(APPEND depends "${PAGINA_WINDOWS_STUB}")
+      list(APPEND target_depends pagina_windows_stub)
     endif()
   else()
     if(ARG_STUB)

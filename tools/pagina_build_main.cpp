@@ -38,6 +38,9 @@
 #ifndef PAGINA_BUILD_TREE_WEB_STUB
 #define PAGINA_BUILD_TREE_WEB_STUB ""
 #endif
+#ifndef PAGINA_BUILD_TREE_WINDOWS_STUB
+#define PAGINA_BUILD_TREE_WINDOWS_STUB ""
+#endif
 #ifndef PAGINA_BUILD_TREE_BUILDER
 #define PAGINA_BUILD_TREE_BUILDER ""
 #endif
@@ -64,8 +67,10 @@ struct CommandLine {
     std::string stub;
     std::string dos_stub;
     std::string web_stub;
+    std::string windows_stub;
     std::optional<std::string> title;
     bool html = false;
+    bool windows = false;
     bool dos = false;
     bool view = false;
     bool check = false;
@@ -94,7 +99,7 @@ struct Option {
 
 const Option options[] = {
     {nullptr, nullptr, nullptr, "Output:", nullptr},
-    {"-o", "--output", "FILE", "write a terminal viewer (a DOS .COM program with --dos,\nan HTML page with --html)",
+    {"-o", "--output", "FILE", "write a terminal viewer (a DOS .COM program with --dos,\nan HTML page with --html, a Windows .EXE with --windows)",
      [](CommandLine& l, const std::string& v) { l.output = v; }},
     {nullptr, "--image", "FILE", "write the bare document image",
      [](CommandLine& l, const std::string& v) { l.image_output = v; }},
@@ -103,6 +108,8 @@ const Option options[] = {
      [](CommandLine& l, const std::string&) { l.dos = true; }},
     {nullptr, "--html", nullptr, "-o writes one self-contained HTML page (the web viewer)",
      [](CommandLine& l, const std::string&) { l.html = true; }},
+    {nullptr, "--windows", nullptr, "-o writes a Windows console viewer (x86-64 .EXE)",
+     [](CommandLine& l, const std::string&) { l.windows = true; }},
     {nullptr, "--title", "TEXT", "the HTML page's title (UTF-8); the banner's text by default",
      [](CommandLine& l, const std::string& v) { l.title = v; }},
     {nullptr, "--view", nullptr,
@@ -133,6 +140,8 @@ const Option options[] = {
      [](CommandLine& l, const std::string& v) { l.dos_stub = v; }},
     {nullptr, "--web-stub", "PATH", "the web viewer stub to copy",
      [](CommandLine& l, const std::string& v) { l.web_stub = v; }},
+    {nullptr, "--windows-stub", "PATH", "the Windows viewer stub to copy",
+     [](CommandLine& l, const std::string& v) { l.windows_stub = v; }},
     {nullptr, nullptr, nullptr, "", nullptr},
     {"-h", "--help", nullptr, "show this help", [](CommandLine& l, const std::string&) { l.help = true; }},
     {nullptr, "--version", nullptr, "show the version",
@@ -230,10 +239,14 @@ void check_command_line(const CommandLine& line) {
     if (line.view && (!line.output.empty() || !line.image_output.empty() || line.check || line.dos || line.html)) {
         fail("--view shows the terminal viewer and writes nothing; it takes no -o, --image, --check, --dos or --html");
     }
+    if (line.view && line.windows) fail("--view shows the terminal viewer; it takes no --windows");
     if (line.check && (!line.output.empty() || !line.image_output.empty())) {
         fail("--check writes nothing; it takes no -o or --image");
     }
     if (line.html && line.dos) fail("--html and --dos make different viewers; give one of them");
+    if (line.windows && (line.dos || line.html)) {
+        fail(std::string("--windows and ") + (line.dos ? "--dos" : "--html") + " make different viewers; give one of them");
+    }
     if (line.title && !line.html) fail("--title is the title of an HTML page; it needs --html");
     if (line.banner_text && !line.banner_file.empty()) {
         fail("give the banner with --banner or with --banner-file, not both");
@@ -396,6 +409,7 @@ std::vector<Input> inputs_of(const CommandLine& line) {
     if (!line.stub.empty()) inputs.push_back({"the viewer stub", line.stub});
     if (!line.dos_stub.empty()) inputs.push_back({"the DOS viewer stub", line.dos_stub});
     if (!line.web_stub.empty()) inputs.push_back({"the web viewer stub", line.web_stub});
+    if (!line.windows_stub.empty()) inputs.push_back({"the Windows viewer stub", line.windows_stub});
     return inputs;
 }
 
@@ -544,7 +558,11 @@ int run(const CommandLine& line) {
                              "--web-stub", web_stub_limit);
     }
     std::vector<uint8_t> terminal_stub;
-    if (!line.dos && !line.html && (!line.output.empty() || line.view)) {
+    if (line.windows && !line.output.empty()) {
+        // The Windows stub carries the terminal stub's image slot: the same fill.
+        terminal_stub = load_stub(line.windows_stub, "pagina-windows-stub.exe", PAGINA_BUILD_TREE_WINDOWS_STUB,
+                                  "Windows viewer stub", "--windows-stub", terminal_stub_limit);
+    } else if (!line.dos && !line.html && (!line.output.empty() || line.view)) {
         terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
                                   "--stub", terminal_stub_limit);
     }

@@ -1,0 +1,263 @@
+// The Windows viewer's console under Wine: what it puts back on the ways
+// out that Wine can show, Ctrl+C as a key, the window size, print's
+// failures and print with standard output redirected, and the shipped
+// .EXE files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dos_program.h"
+#include "fault_sandbox.h"
+#include "support/fixture_viewer.h"
+#include "model_run.h"
+#include "support/test_document.h"
+#include "tools/viewer_output.h"
+#include "wine_session.h"
+
+namespace fs = std::filesystem;
+using namespace pagina_test;
+
+namespace {
+std::string numbered(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "Line " + std::to_string(i) + " ~1Fin blue~07 and grey\n";
+    return text;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class WindowsConsoleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!wine_available()) GTEST_SKIP() << "Wine or the tests' Wine prefix is missing";
+        folder = make_temporary_directory();
+        image = make_image(numbered(60));
+        viewer = (folder / "VIEWER.EXE").string();
+        write_bytes(viewer, make_windows_viewer(image, banner));
+        options.working_directory = folder.string();
+    }
+    void TearDown() override {
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    // Starts the viewer on a console whose state the probe takes before
+    // and after; the report lands in the folder.
+    bool start_with_probe() {
+        SessionOptions probe = options;
+        probe.arguments = {viewer, (folder / "report.txt").string()};
+        return start_under_wine(term, PAGINA_CONSOLE_PROBE, probe);
+    }
+    // Each "name=before/after" pair of the report, checked to be equal;
+    // gives the exit code the probe saw.
+    std::string expect_state_put_back() {
+        std::string report = read_text(folder / "report.txt");
+        EXPECT_FALSE(report.empty()) << "the probe wrote no report";
+        std::istringstream words(report);
+        std::string word, exit_code;
+        while (words >> word) {
+            size_t equals = word.find('=');
+            size_t slash = word.find('/');
+            if (word.rfind("exit=", 0) == 0) exit_code = word.substr(5);
+            if (equals == std::string::npos || slash == std::string::npos) continue;
+            EXPECT_EQ(word.substr(equals + 1, slash - equals - 1), word.substr(slash + 1))
+                << word.substr(0, equals) << " was not put back (" << report << ")";
+        }
+        return exit_code;
+    }
+
+    const std::string banner = "Console test";
+    fs::path folder;
+    std::vector<uint8_t> image;
+    std::string viewer;
+    SessionOptions options;
+    TerminalSession term;
+};
+
+TEST_F(WindowsConsoleTest, EscPutsTheConsoleBackAndLeavesTheScreenAsTheModelHasIt) {
+    const std::vector<Key> keys = {keys::page_down, keys::down, keys::esc};
+    const DosRun model = run_in_model(image, keys, banner);
+    ASSERT_TRUE(start_with_probe());
+    ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
+    ASSERT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(expect_state_put_back(), "0");
+    // No second screen buffer: the page stays, the status row is blank.
+    std::string difference;
+    EXPECT_TRUE(wait_for_screen(term, model.final_screen, difference, 1000)) << difference;
+}
+
+TEST_F(WindowsConsoleTest, AKilledViewerLeavesTheTerminalAsItWas) {
+    // A killed process runs no handler at all; Wine's console host puts
+    // the terminal's own settings back when its last program is gone.
+    const DosRun model = run_in_model(image, {}, banner);
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    std::string difference;
+    ASSERT_TRUE(wait_for_screen(term, model.frames[0], difference, 30000)) << difference;
+    kill(term.pid(), SIGKILL);
+    ASSERT_TRUE(term.wait_exit(30000).has_value());
+    // The console host ends just after its program.
+    for (int i = 0; i < 50 && term.stty_settings() != term.initial_stty_settings(); ++i) term.pump(100);
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+}
+
+TEST_F(WindowsConsoleTest, CtrlCIsAKey) {
+    // Processed input is off: Ctrl+C reaches the viewer as a key (find
+    // next) and does not end it.
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "row " + std::to_string(i) + (i % 20 == 0 ? " mark\n" : "\n");
+    image = make_image(text);
+    write_bytes(viewer, make_windows_viewer(image, banner));
+    Script script;
+    script << keys::typed('f') << "mark" << keys::enter << Key{0x2E, 0x03} << Key{0x2E, 0x03};
+    const DosRun model = run_in_model(image, script, banner);
+    ASSERT_NE(model.frames[5].row_text(1), model.frames[6].row_text(1)) << "Ctrl+C moved nothing in the model";
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    std::vector<Key> keys = script.keys;
+    // Typed on the terminal, Ctrl+C is byte 03h.
+    ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+}
+
+struct Size {
+    int rows, columns;
+};
+
+class WindowSizeTest : public WindowsConsoleTest, public testing::WithParamInterface<Size> {};
+
+TEST_P(WindowSizeTest, AWindowSmallerThanTheScreenIsRefused) {
+    options.rows = GetParam().rows;
+    options.columns = GetParam().columns;
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(1));
+    std::string expected = "the console window is " + std::to_string(options.columns) + "x" +
+                           std::to_string(options.rows) + " cells; the viewer needs 80x25";
+    // The message as the terminal shows it, its lines joined.
+    std::string shown;
+    for (int row = 0; row < options.rows; ++row) shown += term.row_text(row);
+    std::string joined;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == ' ' && (joined.empty() || joined.back() == ' ')) continue;
+        joined += shown[i];
+    }
+    EXPECT_NE(joined.find(expected), std::string::npos) << "the terminal shows: " << joined;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest, testing::Values(Size{24, 80}, Size{25, 79}, Size{10, 40}),
+                         [](const testing::TestParamInfo<Size>& p) {
+                             return std::to_string(p.param.columns) + "x" + std::to_string(p.param.rows);
+                         });
+
+TEST_F(WindowsConsoleTest, ALargerWindowShowsTheScreenTopLeft) {
+    options.rows = 40;
+    options.columns = 120;
+    const std::vector<Key> keys = {keys::end, keys::up};
+    const DosRun model = run_in_model(image, keys, banner);
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+}
+
+// Print to a name that can't be made: nothing is written anywhere, and
+// the view comes back as it was, as the model shows it.
+void print_fails(WindowsConsoleTest& test, TerminalSession& term, const std::vector<uint8_t>& image,
+                 const std::string& viewer, const SessionOptions& options, const std::string& name,
+                 const std::string& banner) {
+    Script script;
+    script << keys::down << keys::typed('t') << name << keys::enter << keys::down;
+    // The model prints in a fresh folder of its own; whether a file was
+    // made or not, print ends by drawing the whole view again.
+    const DosRun model = run_in_model(image, script, banner);
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    ASSERT_EQ(type_keys_against(term, model.frames, script.keys), "");
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    (void)test;
+}
+
+TEST_F(WindowsConsoleTest, PrintToAMissingFolderWritesNothing) {
+    print_fails(*this, term, image, viewer, options, "NOWHERE\\OUT.TXT", banner);
+    EXPECT_FALSE(fs::exists(folder / "NOWHERE"));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "only the viewer should be there";
+}
+
+TEST_F(WindowsConsoleTest, PrintToAFileThatCannotBeWrittenKeepsIt) {
+    // Read-only for everyone, root too (the tests may run as root, and
+    // Wine lets root write a file whose mode is read-only).
+    const fs::path kept = folder / "KEPT.TXT";
+    write_bytes(kept.string(), std::vector<uint8_t>(500, 'x'));
+    chmod(kept.c_str(), 0444);
+    if (!set_immutable(kept.string(), true)) GTEST_SKIP() << "this filesystem has no immutable files";
+    print_fails(*this, term, image, viewer, options, "KEPT.TXT", banner);
+    set_immutable(kept.string(), false);
+    EXPECT_EQ(read_text(kept), std::string(500, 'x'));
+}
+
+TEST_F(WindowsConsoleTest, BitSevenIsABrightBackground) {
+    // The console has no blink: attributes 80h-FFh show their background
+    // colour bright, as a PC with blink turned off shows them.
+    image = make_image("~CEyellow on bright red~07\n~9Fwhite on bright blue~07\n~F0black on white~07\n");
+    write_bytes(viewer, make_windows_viewer(image, banner));
+    const DosRun model = run_in_model(image, {}, banner);
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    ASSERT_EQ(type_keys_against(term, model.frames, {}), "");
+    const VirtualTerminal& vt = term.screen();
+    EXPECT_EQ(vt.background(1, 0), 9);   // bright red
+    EXPECT_EQ(vt.foreground(1, 0), 11);  // yellow
+    EXPECT_EQ(vt.background(2, 0), 12);  // bright blue
+    EXPECT_EQ(vt.background(3, 0), 15);  // bright white
+    EXPECT_FALSE(vt.blink(1, 0));
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+}
+
+TEST_F(WindowsConsoleTest, ThePromptGoesToARedirectedStandardOutput) {
+    options.stdout_path = (folder / "stdout.txt").string();
+    Script script;
+    script << keys::typed('t') << "OUT.TXT" << keys::enter;
+    // The model's screen with the prompt sent elsewhere: the name is typed
+    // on row 2 with nothing before it.
+    ViewerRun run = run_viewer_with(image, script, banner);
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    std::vector<Snapshot> frames = run.frames;
+    ASSERT_EQ(type_keys_against(term, frames, script.keys), "");
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(read_text(folder / "stdout.txt"),
+              std::string(53, ' ') + "\r\n  If you want to print the file enter LPT1 or LPT2\r\n\n  ENTER: ");
+    const size_t length = static_cast<size_t>(image[0] | image[1] << 8);
+    EXPECT_EQ(read_text(folder / "OUT.TXT"), std::string(image.begin() + 6, image.begin() + 6 + static_cast<long>(length)));
+}
+
+class ShippedWindowsViewerTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedWindowsViewerTest, ShowsWhatTheModelShowsForItsImage) {
+    if (!wine_available()) GTEST_SKIP() << "Wine or the tests' Wine prefix is missing";
+    const std::string path = windows_deliverables_dir() + "/" + GetParam();
+    const std::vector<uint8_t> program = read_bytes(path);
+    ASSERT_FALSE(program.empty()) << path;
+    const std::vector<uint8_t> image = image_in_terminal_viewer(program);
+    const std::vector<uint8_t> banner_bytes = banner_in_terminal_viewer(program);
+    ASSERT_EQ(banner_bytes.size(), 80u);
+    uint8_t banner[80];
+    std::copy(banner_bytes.begin(), banner_bytes.end(), banner);
+    const std::vector<Key> keys = {keys::page_down, keys::end, keys::f(1), keys::home, keys::right};
+    ViewerRun run = run_viewer_with(image, keys, banner, StartScreen::blank);
+    TerminalSession term;
+    ASSERT_TRUE(start_under_wine(term, path));
+    ASSERT_EQ(type_keys_against(term, run.frames, keys), "");
+    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, ShippedWindowsViewerTest,
+                         testing::Values("PAGINA1.EXE", "PAGINA2.EXE", "PAGINA3.EXE"),
+                         [](const testing::TestParamInfo<const char*>& p) {
+                             return std::string(p.param).substr(0, 7);
+                         });
+}  // namespace

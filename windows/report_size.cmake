@@ -1,0 +1,10 @@
+# Prints the size of the Windows viewer stub, and of a viewer made from it.
+file(SIZE ${STUB} stub_size)
+if(DEFINED EXE)
+  file(SIZE ${EXE} exe_size)
+  get_filename_component(name ${EXE} NAME)
+  message(STATUS "Windows viewer ${name}: ${exe_size} bytes")
+else()
+  math(EXPR code_size "${stub_size} - 65636")
+  message(STATUS "Windows viewer stub: ${stub_size} bytes (${code_size} besides the 65,636-byte image slot)")
+endif()
