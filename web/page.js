@@ -48,7 +48,8 @@ function boxLayers(arms) {
 }
 function drawnGlyphRules() {
   const solid = (x, y, w, h) => layer(x, y, w, h);
-  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0)`;
+  // Shades are see-through: they take the cell alone, not the neighbour's pixel.
+  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0) 0 0/var(--w) var(--h) no-repeat`;
   const rules = {0xB0: shade(25), 0xB1: shade(50), 0xB2: shade(75),
     0xDB: solid("0px", "0px", "100%", "100%"), 0xDC: solid("0px", "100%", "100%", "50%"),
     0xDD: solid("0px", "0px", "50%", "100%"), 0xDE: solid("100%", "0px", "50%", "100%"),
@@ -67,16 +68,13 @@ const rowBackground = [];
 function buildScreen() {
   for (let f = 0; f < 16; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
   drawnGlyphRules();
-  for (let row = 0; row < ROWS; row++) {
-    const box = document.createElement("div");
-    for (let column = 0; column < COLUMNS; column++) {
-      const cell = document.createElement("span");
-      box.appendChild(cell);
-      cellBoxes.push(cell);
-    }
-    screenBox.insertBefore(box, cursorBox);
+  const row = "<div>" + "<span></span>".repeat(COLUMNS) + "</div>";
+  cursorBox.insertAdjacentHTML("beforebegin", row.repeat(ROWS));
+  for (const box of screenBox.children) {
+    if (box === cursorBox) continue;
     rowBoxes.push(box);
     rowBackground.push("");
+    cellBoxes.push(...box.children);
   }
 }
 // Brings the page up to date with the model: only changed cells, and a
@@ -360,7 +358,10 @@ async function printText(blob) {
 
 // ---- Start -----------------------------------------------------------------
 async function start() {
-  buildScreen();
+  // The module inflates and compiles while the page measures its font.
+  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
+  const compiled = new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw")))
+    .arrayBuffer().then(code => WebAssembly.instantiate(code, imports));
   fit();
   let image = null;
   try {
@@ -368,10 +369,9 @@ async function start() {
   } catch (error) {
     image = null;
   }
-  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
-  const code = await new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw"))).arrayBuffer();
-  exports = (await WebAssembly.instantiate(code, imports)).instance.exports;
+  exports = (await compiled).instance.exports;
   memory = exports.memory;
+  buildScreen();
   if (!image || image.length < 86 || image.length > exports.pagina_slot_size()) {
     screenBox.textContent = "No document image in this page.";
     markFailed(new Error("no document image"));
@@ -399,7 +399,6 @@ async function start() {
   } else if (place) {
     queue.push(NAMED["F" + place[2]][0]);
   }
-  screenBox.focus();
   exports.pagina_start();
   run();
 }

@@ -34,12 +34,13 @@ function watchFirstFrame() {
 }
 
 // After the page's own handler has drawn: the time since the event was
-// made, and since then to the start of the next frame.
+// made, and to the next frame's animation callbacks (style, layout and
+// paint of the frame follow them).
 function watchKeys() {
   window.keyTimes = [];
   addEventListener("keydown", e => {
     const drawn = performance.now();
-    requestAnimationFrame(frame => window.keyTimes.push([e.key, drawn - e.timeStamp, frame - e.timeStamp]));
+    requestAnimationFrame(() => window.keyTimes.push([e.key, drawn - e.timeStamp, performance.now() - e.timeStamp]));
   });
 }
 
@@ -48,9 +49,9 @@ async function main() {
   const module = fs.readFileSync(path.join(build, "web", "viewer.wasm"));
   const lines = [];
   lines.push("# Web viewer figures (bench/web/run.sh)", "",
-    `Chromium ${require("node:child_process").execFileSync("/usr/bin/chromium", ["--version"]).toString().trim()
-      .replace(/^Chromium /, "")}, headless, 1280x800; medians of ${loads} loads.`, "");
-  lines.push("| page | bytes | document part | first frame after navigation start, ms | after the page's bytes arrived, ms |",
+    `${require("node:child_process").execFileSync(process.env.PAGINA_CHROMIUM || "/usr/bin/chromium", ["--version"],
+      { stdio: ["ignore", "pipe", "ignore"] }).toString().trim()}, headless, 1280x800; medians of ${loads} loads.`, "");
+  lines.push("| page | bytes | document part | first frame, ms after navigation start | ms after the page's bytes arrived |",
     "|---|---:|---:|---:|---:|");
   lines.push(`| web stub (no document) | ${kb(stub.length)} | | | |`);
 
