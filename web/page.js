@@ -62,19 +62,22 @@ function drawnGlyphRules() {
 const isDrawn = b => b >= 0xB0 && b <= 0xDF;
 
 // ---- The screen ------------------------------------------------------------
-const rowBoxes = [], cellBoxes = [];
+const rowBoxes = [], cellBoxes = [], cellTexts = [];
 const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
 const rowBackground = [];
 function buildScreen() {
   for (let f = 0; f < 16; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
   drawnGlyphRules();
-  const row = "<div>" + "<span></span>".repeat(COLUMNS) + "</div>";
+  const row = "<div>" + "<span> </span>".repeat(COLUMNS) + "</div>";
   cursorBox.insertAdjacentHTML("beforebegin", row.repeat(ROWS));
   for (const box of screenBox.children) {
     if (box === cursorBox) continue;
     rowBoxes.push(box);
     rowBackground.push("");
-    cellBoxes.push(...box.children);
+    for (const cell of box.children) {
+      cellBoxes.push(cell);
+      cellTexts.push(cell.firstChild);
+    }
   }
 }
 // Brings the page up to date with the model: only changed cells, and a
@@ -87,9 +90,10 @@ function draw() {
       const i = row * COLUMNS + column, byte = model[2 * i], attr = model[2 * i + 1];
       if (byte === shownByte[i] && attr === shownAttr[i]) continue;
       if ((attr ^ shownAttr[i]) & 0x70 || shownAttr[i] < 0) backgroundChanged = true;
-      const cell = cellBoxes[i];
-      if (byte !== shownByte[i]) cell.textContent = GLYPHS[byte];
-      cell.className = "f" + (attr & 15) + (attr & 0x80 ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+      if (byte !== shownByte[i]) cellTexts[i].data = GLYPHS[byte];
+      if (attr !== shownAttr[i] || isDrawn(byte) || isDrawn(shownByte[i])) {
+        cellBoxes[i].className = "f" + (attr & 15) + (attr & 0x80 ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+      }
       shownByte[i] = byte;
       shownAttr[i] = attr;
     }
@@ -184,12 +188,18 @@ function waitKey() {
 function showFrame() {
   draw();
   const top = exports.pagina_top_line();
-  if (shownTop >= 0 && top !== shownTop && !ended) history.replaceState(null, "", "#L" + (top + 1));
+  if (shownTop >= 0 && top !== shownTop && !ended) followTopLine(top);
   shownTop = top;
   if (markReady) {
     markReady();
     markReady = null;
   }
+}
+// The address names the top line, soon after the reader stops moving.
+let addressTimer = 0;
+function followTopLine(top) {
+  clearTimeout(addressTimer);
+  addressTimer = setTimeout(() => history.replaceState(null, "", "#L" + (top + 1)), 100);
 }
 // Runs the viewer until it waits for a key or quits.
 function run() {

@@ -38,9 +38,12 @@ function watchFirstFrame() {
 // paint of the frame follow them).
 function watchKeys() {
   window.keyTimes = [];
+  let handed = 0;
+  document.addEventListener("keydown", () => { handed = performance.now(); }, true);
   addEventListener("keydown", e => {
     const drawn = performance.now();
-    requestAnimationFrame(() => window.keyTimes.push([e.key, drawn - e.timeStamp, performance.now() - e.timeStamp]));
+    requestAnimationFrame(() => window.keyTimes.push(
+      [e.key, drawn - e.timeStamp, performance.now() - e.timeStamp, drawn - handed]));
   });
 }
 
@@ -105,14 +108,14 @@ async function main() {
     await take("find (Enter)", "Enter");
   }
   await browser.close();
-  lines.push("| key | event to screen updated, ms (median / max) | event to the next frame, ms (median / max) |",
-    "|---|---:|---:|");
+  lines.push("| key | event to screen updated, ms (median / max) | event to the next frame, ms (median / max) | " +
+    "the page's handler (viewer and drawing), ms (median / max) |", "|---|---:|---:|---:|");
   for (const [label, times] of Object.entries(measured)) {
-    const drawn = times.map(t => t[0]), frame = times.map(t => t[1]);
-    lines.push(`| ${label} | ${ms(median(drawn))} / ${ms(Math.max(...drawn))} | ` +
-      `${ms(median(frame))} / ${ms(Math.max(...frame))} |`);
+    const figures = [0, 1, 2].map(k => times.map(t => t[k]));
+    lines.push(`| ${label} | ` + figures.map(f => `${ms(median(f))} / ${ms(Math.max(...f))}`).join(" | ") + " |");
   }
-  lines.push("", "Find searches from the top of the guide for a phrase on its last page.", "");
+  lines.push("", "Find searches from the top of the guide for a phrase on its last page. The event's time is when " +
+    "the browser made it; the handler's time runs from the event reaching the page to the screen updated.", "");
   const text = lines.join("\n");
   if (results) fs.writeFileSync(results, text);
   console.log(text);
