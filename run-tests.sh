@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything (terminal viewers, DOS
-# viewers, the image builder), and runs every test: the normal build, then
+# viewers, web pages, the image builder), and runs every test: the normal build, then
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,16 +10,22 @@ trap 'rm -f "$log"' EXIT
 
 packages=(cmake g++ make libgtest-dev tmux libvterm-dev dosbox libunicorn-dev nasm
           clang-14 libclang-rt-14-dev less python3 cups cups-client
-          g++-mingw-w64-x86-64 wine wine64)
+          g++-mingw-w64-x86-64 wine wine64 lld binaryen zlib1g-dev chromium)
 need=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
+# node and npm for the web tests: Debian's, unless a node with its npm is there.
+command -v npm >/dev/null || need+=(nodejs npm)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 fi
+
+# playwright-core for the web tests, from the lock file (it drives the
+# chromium package; no browser is downloaded).
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== build"
 cmake -S . -B build -DPAGINA_TESTS=ON -DPAGINA_DOS=ON -DPAGINA_SANITIZE=OFF >/dev/null

@@ -48,7 +48,8 @@ function boxLayers(arms) {
 }
 function drawnGlyphRules() {
   const solid = (x, y, w, h) => layer(x, y, w, h);
-  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0)`;
+  // Shades are see-through: they take the cell alone, not the neighbour's pixel.
+  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0) 0 0/var(--w) var(--h) no-repeat`;
   const rules = {0xB0: shade(25), 0xB1: shade(50), 0xB2: shade(75),
     0xDB: solid("0px", "0px", "100%", "100%"), 0xDC: solid("0px", "100%", "100%", "50%"),
     0xDD: solid("0px", "0px", "50%", "100%"), 0xDE: solid("100%", "0px", "50%", "100%"),
@@ -61,22 +62,22 @@ function drawnGlyphRules() {
 const isDrawn = b => b >= 0xB0 && b <= 0xDF;
 
 // ---- The screen ------------------------------------------------------------
-const rowBoxes = [], cellBoxes = [];
+const rowBoxes = [], cellBoxes = [], cellTexts = [];
 const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
 const rowBackground = [];
 function buildScreen() {
   for (let f = 0; f < 16; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
   drawnGlyphRules();
-  for (let row = 0; row < ROWS; row++) {
-    const box = document.createElement("div");
-    for (let column = 0; column < COLUMNS; column++) {
-      const cell = document.createElement("span");
-      box.appendChild(cell);
-      cellBoxes.push(cell);
-    }
-    screenBox.insertBefore(box, cursorBox);
+  const row = "<div>" + "<span> </span>".repeat(COLUMNS) + "</div>";
+  cursorBox.insertAdjacentHTML("beforebegin", row.repeat(ROWS));
+  for (const box of screenBox.children) {
+    if (box === cursorBox) continue;
     rowBoxes.push(box);
     rowBackground.push("");
+    for (const cell of box.children) {
+      cellBoxes.push(cell);
+      cellTexts.push(cell.firstChild);
+    }
   }
 }
 // Brings the page up to date with the model: only changed cells, and a
@@ -89,9 +90,10 @@ function draw() {
       const i = row * COLUMNS + column, byte = model[2 * i], attr = model[2 * i + 1];
       if (byte === shownByte[i] && attr === shownAttr[i]) continue;
       if ((attr ^ shownAttr[i]) & 0x70 || shownAttr[i] < 0) backgroundChanged = true;
-      const cell = cellBoxes[i];
-      if (byte !== shownByte[i]) cell.textContent = GLYPHS[byte];
-      cell.className = "f" + (attr & 15) + (attr & 0x80 ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+      if (byte !== shownByte[i]) cellTexts[i].data = GLYPHS[byte];
+      if (attr !== shownAttr[i] || isDrawn(byte) || isDrawn(shownByte[i])) {
+        cellBoxes[i].className = "f" + (attr & 15) + (attr & 0x80 ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+      }
       shownByte[i] = byte;
       shownAttr[i] = attr;
     }
@@ -186,12 +188,18 @@ function waitKey() {
 function showFrame() {
   draw();
   const top = exports.pagina_top_line();
-  if (shownTop >= 0 && top !== shownTop && !ended) history.replaceState(null, "", "#L" + (top + 1));
+  if (shownTop >= 0 && top !== shownTop && !ended) followTopLine(top);
   shownTop = top;
   if (markReady) {
     markReady();
     markReady = null;
   }
+}
+// The address names the top line, soon after the reader stops moving.
+let addressTimer = 0;
+function followTopLine(top) {
+  clearTimeout(addressTimer);
+  addressTimer = setTimeout(() => history.replaceState(null, "", "#L" + (top + 1)), 100);
 }
 // Runs the viewer until it waits for a key or quits.
 function run() {
@@ -360,7 +368,10 @@ async function printText(blob) {
 
 // ---- Start -----------------------------------------------------------------
 async function start() {
-  buildScreen();
+  // The module inflates and compiles while the page measures its font.
+  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
+  const compiled = new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw")))
+    .arrayBuffer().then(code => WebAssembly.instantiate(code, imports));
   fit();
   let image = null;
   try {
@@ -368,10 +379,9 @@ async function start() {
   } catch (error) {
     image = null;
   }
-  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
-  const code = await new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw"))).arrayBuffer();
-  exports = (await WebAssembly.instantiate(code, imports)).instance.exports;
+  exports = (await compiled).instance.exports;
   memory = exports.memory;
+  buildScreen();
   if (!image || image.length < 86 || image.length > exports.pagina_slot_size()) {
     screenBox.textContent = "No document image in this page.";
     markFailed(new Error("no document image"));
@@ -399,7 +409,6 @@ async function start() {
   } else if (place) {
     queue.push(NAMED["F" + place[2]][0]);
   }
-  screenBox.focus();
   exports.pagina_start();
   run();
 }

@@ -34,12 +34,16 @@ function watchFirstFrame() {
 }
 
 // After the page's own handler has drawn: the time since the event was
-// made, and since then to the start of the next frame.
+// made, and to the next frame's animation callbacks (style, layout and
+// paint of the frame follow them).
 function watchKeys() {
   window.keyTimes = [];
+  let handed = 0;
+  document.addEventListener("keydown", () => { handed = performance.now(); }, true);
   addEventListener("keydown", e => {
     const drawn = performance.now();
-    requestAnimationFrame(frame => window.keyTimes.push([e.key, drawn - e.timeStamp, frame - e.timeStamp]));
+    requestAnimationFrame(() => window.keyTimes.push(
+      [e.key, drawn - e.timeStamp, performance.now() - e.timeStamp, drawn - handed]));
   });
 }
 
@@ -48,9 +52,9 @@ async function main() {
   const module = fs.readFileSync(path.join(build, "web", "viewer.wasm"));
   const lines = [];
   lines.push("# Web viewer figures (bench/web/run.sh)", "",
-    `Chromium ${require("node:child_process").execFileSync("/usr/bin/chromium", ["--version"]).toString().trim()
-      .replace(/^Chromium /, "")}, headless, 1280x800; medians of ${loads} loads.`, "");
-  lines.push("| page | bytes | document part | first frame after navigation start, ms | after the page's bytes arrived, ms |",
+    `${require("node:child_process").execFileSync(process.env.PAGINA_CHROMIUM || "/usr/bin/chromium", ["--version"],
+      { stdio: ["ignore", "pipe", "ignore"] }).toString().trim()}, headless, 1280x800; medians of ${loads} loads.`, "");
+  lines.push("| page | bytes | document part | first frame, ms after navigation start | ms after the page's bytes arrived |",
     "|---|---:|---:|---:|---:|");
   lines.push(`| web stub (no document) | ${kb(stub.length)} | | | |`);
 
@@ -104,14 +108,14 @@ async function main() {
     await take("find (Enter)", "Enter");
   }
   await browser.close();
-  lines.push("| key | event to screen updated, ms (median / max) | event to the next frame, ms (median / max) |",
-    "|---|---:|---:|");
+  lines.push("| key | event to screen updated, ms (median / max) | event to the next frame, ms (median / max) | " +
+    "the page's handler (viewer and drawing), ms (median / max) |", "|---|---:|---:|---:|");
   for (const [label, times] of Object.entries(measured)) {
-    const drawn = times.map(t => t[0]), frame = times.map(t => t[1]);
-    lines.push(`| ${label} | ${ms(median(drawn))} / ${ms(Math.max(...drawn))} | ` +
-      `${ms(median(frame))} / ${ms(Math.max(...frame))} |`);
+    const figures = [0, 1, 2].map(k => times.map(t => t[k]));
+    lines.push(`| ${label} | ` + figures.map(f => `${ms(median(f))} / ${ms(Math.max(...f))}`).join(" | ") + " |");
   }
-  lines.push("", "Find searches from the top of the guide for a phrase on its last page.", "");
+  lines.push("", "Find searches from the top of the guide for a phrase on its last page. The event's time is when " +
+    "the browser made it; the handler's time runs from the event reaching the page to the screen updated.", "");
   const text = lines.join("\n");
   if (results) fs.writeFileSync(results, text);
   console.log(text);

@@ -341,6 +341,9 @@ describe("links to a place", () => {
       ["End", null]]) {
       await pressAndWait(page, key);
       const row = Number(position(await screenOf(page)).slice(4, 8));
+      // The address is set once the reader stops for a moment.
+      await page.waitForFunction(h => location.hash === h, hash || `#L${row}`, { timeout: 2000 })
+        .catch(() => {});
       assert.equal(await page.evaluate(() => location.hash), hash || `#L${row}`, `after ${key}`);
     }
     assert.equal(await page.evaluate(() => history.length), length);

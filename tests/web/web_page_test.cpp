@@ -1,0 +1,171 @@
+// Filling the web stub: where the title and the image go, how the title is
+// escaped, and pagina-build's --html and --title as a command.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "document/image_slot.h"
+#include "run_command.h"
+#include "support/posix_fixtures.h"
+#include "support/test_document.h"
+#include "tools/web_page.h"
+
+namespace {
+std::vector<uint8_t> bytes_of(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string text_of_bytes(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const std::string image_element = "<script type=\"text/plain\" id=\"d\">";
+
+// A stub shaped as the real one: the title place, then the image element.
+std::string small_stub(const std::string& title_place = "PAGINA:WEBTITLE",
+                       const std::string& image_place = "PAGINA:WEBIMAGE") {
+    return "<html><head><title>" + title_place + "</title></head><body>" + image_element + image_place +
+           "</script><script>run()</script></body></html>";
+}
+
+std::vector<uint8_t> banner_of(const std::string& text) {
+    std::vector<uint8_t> banner(slot_banner_length, 0);
+    for (size_t i = 0; i < text.size() && i < 78; ++i) banner[i + 1] = static_cast<uint8_t>(text[i]);
+    return banner;
+}
+
+TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
+    const std::vector<uint8_t> image = make_image("</script><!--\n<img src=x onerror=alert(1)>\n");
+    const std::vector<uint8_t> banner = banner_of("Banner");
+    StubResult page = fill_web_stub(bytes_of(small_stub()), banner, image, "A title");
+    ASSERT_EQ(page.error, "");
+    std::vector<uint8_t> slot = banner;
+    slot.insert(slot.end(), image.begin(), image.end());
+    EXPECT_EQ(slot_in_web_page(page.program), slot);
+    const std::string html = text_of_bytes(page.program);
+    const size_t data = html.find(image_element) + image_element.size();
+    const size_t data_end = html.find("</script>", data);
+    EXPECT_EQ(html.substr(0, data), "<html><head><title>A title</title></head><body>" + image_element);
+    EXPECT_EQ(html.substr(data_end), "</script><script>run()</script></body></html>");
+    // Base64 only: no byte of the document can end the element or open markup.
+    EXPECT_EQ(html.substr(data, data_end - data).find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+}
+
+TEST(WebStub, RealStubTakesTheLargestImage) {
+    const std::vector<uint8_t> stub = read_required_bytes(PAGINA_WEB_STUB);
+    const std::vector<uint8_t> image(slot_image_capacity, 'x');
+    StubResult page = fill_web_stub(stub, banner_of("b"), image, "t");
+    ASSERT_EQ(page.error, "");
+    EXPECT_EQ(slot_in_web_page(page.program).size(), slot_banner_length + slot_image_capacity);
+    StubResult too_large = fill_web_stub(stub, banner_of("b"), std::vector<uint8_t>(slot_image_capacity + 1), "t");
+    EXPECT_NE(too_large.error, "");
+    EXPECT_TRUE(too_large.program.empty());
+}
+
+TEST(WebStub, RefusesStubsWithoutOneTitleAndOneImagePlace) {
+    const std::vector<std::string> stubs = {
+        "<html>no places</html>",
+        small_stub("no title place"),
+        small_stub("PAGINA:WEBTITLE", "no image place"),
+        small_stub("PAGINA:WEBTITLE PAGINA:WEBTITLE"),
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE PAGINA:WEBIMAGE"),
+        "<title>PAGINA:WEBTITLE</title><div>PAGINA:WEBIMAGE</div>",  // not in its element
+        image_element + "PAGINA:WEBIMAGE</script><title>PAGINA:WEBTITLE</title>",  // title after the image
+    };
+    for (const std::string& stub : stubs) {
+        StubResult page = fill_web_stub(bytes_of(stub), banner_of("b"), make_image("x\n"), "t");
+        EXPECT_NE(page.error, "") << stub;
+        EXPECT_TRUE(page.program.empty()) << stub;
+    }
+}
+
+TEST(WebStub, TitleIsEscapedText) {
+    struct Case {
+        std::string given, written;
+    };
+    const std::vector<Case> cases = {
+        {"</title><script>alert(1)</script>", "&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"Tom & \"Jerry\" 's", "Tom &amp; &quot;Jerry&quot; &#39;s"},
+        {"tab\there\x7F", "tab here "},
+        {"Caf\xC3\xA9 \xE2\x98\xBA", "Caf\xC3\xA9 \xE2\x98\xBA"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        StubResult page = fill_web_stub(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), c.given);
+        ASSERT_EQ(page.error, "") << c.given;
+        const std::string html = text_of_bytes(page.program);
+        EXPECT_EQ(html.substr(19, html.find("</title>") - 19), c.written) << c.given;
+    }
+    for (const std::string bad : {"\xC3", "\xFF", "\xED\xA0\x80", "\xC0\xAF"}) {
+        StubResult page = fill_web_stub(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), bad);
+        EXPECT_NE(page.error, "");
+    }
+}
+
+TEST(WebStub, DefaultTitleIsTheBannersGlyphsTrimmed) {
+    EXPECT_EQ(web_title_from_banner(banner_of("   Caf\x82 guide  ")), "Caf\xC3\xA9 guide");
+    EXPECT_EQ(web_title_from_banner(banner_of("")), "");
+    EXPECT_EQ(web_title_from_banner(banner_of("\x01 <b>")), "\xE2\x98\xBA <b>");
+}
+
+class HtmlCommand : public ::testing::Test {
+protected:
+    void SetUp() override { write_whole_file(source(), "Hello\n~0Eworld~07\n"); }
+    std::string source() const { return scratch.file("doc.txt"); }
+    TempDir scratch;
+};
+
+TEST_F(HtmlCommand, WritesAPageCarryingTheImageTheBuilderMakes) {
+    const std::string page = scratch.file("doc.html");
+    CommandResult run = run_builder({source(), "--html", "-o", page, "--image", scratch.file("doc.img"),
+                                     "--web-stub", PAGINA_WEB_STUB, "--banner", "  My banner "});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<uint8_t> slot = slot_in_web_page(read_bytes(page));
+    ASSERT_GE(slot.size(), slot_banner_length);
+    EXPECT_EQ(std::vector<uint8_t>(slot.begin() + slot_banner_length, slot.end()), read_bytes(scratch.file("doc.img")));
+    // The banner row as the builder lays it out: NUL, the text padded with spaces, NUL.
+    std::vector<uint8_t> banner = banner_of("  My banner " + std::string(66, ' '));
+    EXPECT_EQ(std::vector<uint8_t>(slot.begin(), slot.begin() + slot_banner_length), banner);
+    EXPECT_NE(read_whole_file(page).find("<title>My banner</title>"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat(page.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u) << "a page is not a program";
+}
+
+TEST_F(HtmlCommand, FindsTheBuildTreesStubAndTakesATitle) {
+    const std::string page = scratch.file("doc.html");
+    CommandResult run = run_builder({source(), "--html", "-o", page, "--title", "T\xC3\xADtulo <1>"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(read_whole_file(page).find("<title>T\xC3\xADtulo &lt;1&gt;</title>"), std::string::npos);
+}
+
+TEST_F(HtmlCommand, WrongCombinationsAreErrorsAndWriteNothing) {
+    const std::string page = scratch.file("out.html");
+    const std::vector<std::vector<std::string>> lines = {
+        {source(), "--html", "--dos", "-o", page},
+        {source(), "--title", "T", "-o", page},
+        {source(), "--html", "-o", page, "--title", "\xFF"},
+        {source(), "--html", "-o", page, "--web-stub", scratch.file("missing.html")},
+        {source(), "--html", "-o", page, "--web-stub", source()},
+    };
+    for (const auto& line : lines) {
+        CommandResult run = run_builder(line);
+        EXPECT_EQ(run.exit_status, 1) << line[2];
+        EXPECT_NE(run.err.find("error"), std::string::npos) << run.err;
+        EXPECT_FALSE(file_exists(page)) << line[2];
+    }
+}
+
+TEST(HtmlHelp, NamesTheWebOptions) {
+    CommandResult run = run_builder({"--help"});
+    ASSERT_EQ(run.exit_status, 0);
+    for (const char* option : {"--html", "--title TEXT", "--web-stub PATH"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+}  // namespace
