@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -27,8 +28,11 @@ bool output_is_console = false;
 // Handles are small integers; at most this many printer handles are open.
 constexpr int max_spoolers = 4;
 struct Spooler {
-    int fd = -1;  // the write end of the pipe into lp's standard input
-    pid_t pid = -1;
+    // The write end of the pipe into lp's standard input, or the unnamed
+    // file that holds the text until lp is started on it.
+    int fd = -1;
+    pid_t pid = -1;  // -1: lp not started yet (the file case)
+    int number = 0;
 };
 Spooler spoolers[max_spoolers];
 
@@ -70,16 +74,9 @@ Spooler* spooler_for(int16_t handle) {
     return nullptr;
 }
 
-// Starts lp reading the text from a pipe; gives the pipe's write end.
-int16_t open_printer(int number) {
-    Spooler* slot = nullptr;
-    for (Spooler& s : spoolers) {
-        if (s.fd < 0) {
-            slot = &s;
-            break;
-        }
-    }
-    if (slot == nullptr) return no_handle;
+// Starts lp with its standard input read from input_fd; false when it
+// cannot be started.
+bool start_lp(int number, int input_fd, pid_t& pid) {
     const char* destination = number == 2 ? getenv("PAGINA_LPT2") : nullptr;
     char lp[] = "lp";
     char dash_d[] = "-d";
@@ -88,17 +85,9 @@ int16_t open_printer(int number) {
         argv[1] = dash_d;
         argv[2] = const_cast<char*>(destination);
     }
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return no_handle;
-    // Linux pipes hold 64 KB unless the user has used up their pipe
-    // allowance; ask for the room anyway. Where it is refused, the write
-    // waits for lp to read, as a spooler does at once.
-#ifdef F_SETPIPE_SZ
-    if (fcntl(pipe_fds[1], F_GETPIPE_SZ) < largest_text) fcntl(pipe_fds[1], F_SETPIPE_SZ, largest_text);
-#endif
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
     // lp's own messages ("request id is ...") must not land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -114,17 +103,82 @@ int16_t open_printer(int number) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid;
     int failed = posix_spawnp(&pid, "lp", &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return failed == 0;
+}
+
+// A file with no name, in TMPDIR or /tmp, to hold a text for lp.
+int unnamed_file() {
+    const char* folder = getenv("TMPDIR");
+    if (folder == nullptr || folder[0] == 0) folder = "/tmp";
+#ifdef O_TMPFILE
+    int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    char path[4096];
+    int length = snprintf(path, sizeof path, "%s/pagina-print-XXXXXX", folder);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return -1;
+    int named = mkstemp(path);
+    if (named < 0) return -1;
+    unlink(path);
+    fcntl(named, F_SETFD, FD_CLOEXEC);
+    return named;
+}
+
+int pipe_capacity(int fd) {
+#ifdef F_GETPIPE_SZ
+    return fcntl(fd, F_GETPIPE_SZ);
+#else
+    (void)fd;
+    return -1;
+#endif
+}
+
+// Gives the handle print writes the text to. As a rule the write end of a
+// pipe into lp's standard input, made large enough for any text, so the
+// write never waits for lp to read. Where the system refuses a pipe that
+// large (Linux does once the user has used up their pipe allowance), the
+// text goes into an unnamed file instead, and lp is started on it when the
+// handle is closed: a spooler that does not read at once holds nothing up.
+int16_t open_printer(int number) {
+    Spooler* slot = nullptr;
+    for (Spooler& s : spoolers) {
+        if (s.fd < 0) {
+            slot = &s;
+            break;
+        }
+    }
+    if (slot == nullptr) return no_handle;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return no_handle;
+#ifdef F_SETPIPE_SZ
+    if (pipe_capacity(pipe_fds[1]) < largest_text) fcntl(pipe_fds[1], F_SETPIPE_SZ, largest_text);
+#endif
+    if (pipe_capacity(pipe_fds[1]) < largest_text) {
+        int file = unnamed_file();
+        if (file >= 0 && file <= 0x7FFF) {
+            close(pipe_fds[0]);
+            close(pipe_fds[1]);
+            slot->fd = file;
+            slot->pid = -1;
+            slot->number = number;
+            return static_cast<int16_t>(file);
+        }
+        if (file >= 0) close(file);
+        // No file either: the pipe it is, and the write waits for lp.
+    }
+    pid_t pid;
+    bool started = start_lp(number, pipe_fds[0], pid);
     close(pipe_fds[0]);
-    if (failed != 0) {
+    if (!started) {
         close(pipe_fds[1]);
         return no_handle;
     }
     slot->fd = pipe_fds[1];
     slot->pid = pid;
+    slot->number = number;
     return static_cast<int16_t>(slot->fd);
 }
 
@@ -204,13 +258,18 @@ void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
 
 void dos_close(int16_t handle) {
     Spooler* spooler = spooler_for(handle);
+    if (spooler != nullptr && spooler->pid < 0) {
+        // The text is in the unnamed file: lp reads it from the start.
+        pid_t pid;
+        if (lseek(handle, 0, SEEK_SET) == 0 && start_lp(spooler->number, handle, pid)) spooler->pid = pid;
+    }
     ::close(handle);
     if (spooler == nullptr) return;
     // The spooler has all the text once its input is closed; it is not
     // waited for (one that never ends must not stop the viewer), only
     // reaped once it has ended.
     reap_spoolers();
-    if (running_count < max_running) running[running_count++] = spooler->pid;
+    if (spooler->pid > 0 && running_count < max_running) running[running_count++] = spooler->pid;
     spooler->fd = -1;
     spooler->pid = -1;
 }

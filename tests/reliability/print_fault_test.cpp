@@ -12,6 +12,8 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +178,49 @@ TEST(PrintFaults, FifoWithoutAReaderTakesTheLargestTextWithoutHanging) {
             struct stat info;
             ASSERT_EQ(stat(fifo.c_str(), &info), 0);
             EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+// A user who has used up their pipe allowance gets pipes of one page, which
+// the system will not make larger. The print must still not wait for a
+// spooler that does not read at once, and the spooler still gets the whole
+// text. The allowance is used up by a user of the test's own (so that no
+// other test's pipes shrink), which needs root.
+TEST(PrintFaults, SpoolerBehindASmallPipeGetsTheWholeTextWithoutHoldingTheViewerUp) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to use up the pipe allowance of a user of its own";
+    TempDir bin;
+    const std::string reading = bin.file("reading");
+    const std::string out = bin.file("out");
+    write_whole_file(bin.file("lp"), "#!/bin/sh\nsleep 2\n: > '" + reading + "'\ncat > '" + out +
+                                         ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
+    ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
+    const uid_t user = 64000 + static_cast<uid_t>(getpid() % 1000);
+    ASSERT_EQ(chown(bin.path().c_str(), user, user), 0);
+    const std::string path = bin.path() + ":/usr/bin:/bin";
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            rlimit files{};
+            getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
+            if (setgid(user) != 0 || setuid(user) != 0) skip_in_child("cannot become a user of its own");
+            // Pipes until the system gives only small ones.
+            bool small = false;
+            for (rlim_t i = 0; i + 64 < files.rlim_cur / 2 && !small; ++i) {
+                int fds[2];
+                if (pipe(fds) != 0) break;
+                small = fcntl(fds[1], F_GETPIPE_SZ) < 65536 && fcntl(fds[1], F_SETPIPE_SZ, 65536) < 0;
+            }
+            if (!small) skip_in_child("the system never made a pipe smaller than 64 KB");
+            setenv("PATH", path.c_str(), 1);
+            setenv("TMPDIR", bin.path().c_str(), 1);
+            print_and_check_view("LPT1");
+            EXPECT_FALSE(file_exists(reading)) << "the print waited for lp to read";
+            EXPECT_TRUE(wait_for_spoolers(15000));
+            EXPECT_TRUE(read_whole_file(out) == large_text()) << "lp got " << read_whole_file(out).size()
+                                                             << " bytes of " << large_text().size();
         },
         deadline_seconds);
     EXPECT_CHILD_PASSED(outcome);
