@@ -1,7 +1,9 @@
 #!/bin/sh
 # Makes the tests' own Wine prefix afresh: once per test run, before the
 # first test that runs a program under Wine. No display: Wine's console
-# programs run headless in a pseudo-terminal.
+# programs run headless in a pseudo-terminal. With a fourth argument, the
+# devices LPT1, LPT2 and PRN of the prefix are files in that folder, so that
+# a test can read what was printed to them.
 set -eu
 prefix=$1
 wine_boot=$2
@@ -15,4 +17,11 @@ mkdir -p "$(dirname "$prefix")"
 "$wine_boot" -i </dev/null >/dev/null 2>&1
 "$wine_server" -w
 test -f "$prefix/system.reg"
+if [ $# -ge 4 ]; then
+  mkdir -p "$4"
+  for device in lpt1 lpt2 prn; do
+    : >"$4/$device"
+    ln -sfn "$4/$device" "$prefix/dosdevices/$device"
+  done
+fi
 echo "Wine prefix ready: $prefix"

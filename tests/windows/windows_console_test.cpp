@@ -218,6 +218,41 @@ TEST_F(WindowsConsoleTest, BitSevenIsABrightBackground) {
     EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
 }
 
+TEST_F(WindowsConsoleTest, PrintToLptAndPrnReachesTheDevicesOfThoseNames) {
+    // The tests' prefix maps the devices LPT1, LPT2 and PRN to files: what
+    // the viewer writes to the device lands there, and no file of that
+    // name is made beside the viewer.
+    const size_t length = static_cast<size_t>(image[0] | image[1] << 8);
+    const std::string text(image.begin() + 6, image.begin() + 6 + static_cast<long>(length));
+    const struct {
+        const char* typed;
+        const char* device;
+    } names[] = {{"LPT1", "lpt1"}, {"lpt2:", "lpt2"}, {"PRN", "prn"}, {"Lpt1:", "lpt1"}};
+    for (const auto& name : names) {
+        const fs::path device = fs::path(PAGINA_WINE_PRINTERS) / name.device;
+        ASSERT_TRUE(fs::exists(device)) << device;
+        fs::resize_file(device, 0);
+        Script script;
+        script << name.typed << keys::enter;
+        const DosRun model = run_in_model(image, {}, banner);
+        TerminalSession session;
+        ASSERT_TRUE(start_under_wine(session, viewer, options));
+        std::string difference;
+        ASSERT_TRUE(wait_for_screen(session, model.frames[0], difference, 30000)) << difference;
+        session.send(wine_key_bytes(keys::typed('t')));
+        ASSERT_TRUE(session.wait_for_text(5, "ENTER:", 10000)) << session.row_text(5);
+        for (const Key& key : script.keys) session.send(wine_key_bytes(key));
+        // The view comes back once the text is written.
+        ASSERT_TRUE(wait_for_screen(session, model.frames[0], difference, 10000)) << name.typed << ": " << difference;
+        session.send(wine_key_bytes(keys::esc));
+        EXPECT_EQ(session.wait_exit(30000), std::optional<int>(0));
+        EXPECT_EQ(read_text(device), text) << name.typed;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename(), "VIEWER.EXE") << name.typed << " made a file";
+        }
+    }
+}
+
 TEST_F(WindowsConsoleTest, ThePromptGoesToARedirectedStandardOutput) {
     options.stdout_path = (folder / "stdout.txt").string();
     Script script;
