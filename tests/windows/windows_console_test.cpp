@@ -94,6 +94,17 @@ TEST_F(WindowsConsoleTest, EscPutsTheConsoleBackAndLeavesTheScreenAsTheModelHasI
     EXPECT_TRUE(wait_for_screen(term, model.final_screen, difference, 1000)) << difference;
 }
 
+TEST_F(WindowsConsoleTest, ACrashPutsTheConsoleBack) {
+    // The viewer's console layer in a program that crashes after taking
+    // the console. The unhandled exception filter puts it back; under Wine
+    // the console control handler is called as well, and either alone
+    // does it.
+    viewer = PAGINA_CRASHING_VIEWER;
+    ASSERT_TRUE(start_with_probe());
+    ASSERT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(expect_state_put_back(), "C0000005");  // an access violation
+}
+
 TEST_F(WindowsConsoleTest, AKilledViewerLeavesTheTerminalAsItWas) {
     // A killed process runs no handler at all; Wine's console host puts
     // the terminal's own settings back when its last program is gone.
