@@ -367,21 +367,27 @@ async function printText(blob) {
 }
 
 // ---- Start -----------------------------------------------------------------
+function fromBase64(text) {
+  const binary = atob(text), bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
 async function start() {
-  // The module inflates and compiles while the page measures its font.
-  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
+  // The module inflates and compiles while the page measures its font and
+  // builds the screen.
+  const packed = new Blob([fromBase64(MODULE)]);
   const compiled = new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw")))
-    .arrayBuffer().then(code => WebAssembly.instantiate(code, imports));
+    .arrayBuffer().then(code => new WebAssembly.Instance(new WebAssembly.Module(code), imports));
   fit();
+  buildScreen();
   let image = null;
   try {
-    image = Uint8Array.from(atob(byId("d").textContent.trim()), c => c.charCodeAt(0));
+    image = fromBase64(byId("d").textContent.trim());
   } catch (error) {
     image = null;
   }
-  exports = (await compiled).instance.exports;
+  exports = (await compiled).exports;
   memory = exports.memory;
-  buildScreen();
   if (!image || image.length < 86 || image.length > exports.pagina_slot_size()) {
     screenBox.textContent = "No document image in this page.";
     markFailed(new Error("no document image"));
