@@ -186,6 +186,7 @@ function waitKey() {
   return 0;
 }
 function showFrame() {
+  screenBox.style.display = "";
   draw();
   const top = exports.pagina_top_line();
   if (shownTop >= 0 && top !== shownTop && !ended) followTopLine(top);
@@ -367,22 +368,30 @@ async function printText(blob) {
 }
 
 // ---- Start -----------------------------------------------------------------
+function fromBase64(text) {
+  const binary = atob(text), bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
 async function start() {
-  // The module inflates and compiles while the page measures its font.
-  const packed = new Blob([Uint8Array.from(atob(MODULE), c => c.charCodeAt(0))]);
+  // The module inflates and compiles while the page measures its font and
+  // builds the screen, which stays out of the layout until its first frame.
+  const packed = new Blob([fromBase64(MODULE)]);
   const compiled = new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw")))
-    .arrayBuffer().then(code => WebAssembly.instantiate(code, imports));
+    .arrayBuffer().then(code => new WebAssembly.Instance(new WebAssembly.Module(code), imports));
   fit();
+  screenBox.style.display = "none";
+  buildScreen();
   let image = null;
   try {
-    image = Uint8Array.from(atob(byId("d").textContent.trim()), c => c.charCodeAt(0));
+    image = fromBase64(byId("d").textContent.trim());
   } catch (error) {
     image = null;
   }
-  exports = (await compiled).instance.exports;
+  exports = (await compiled).exports;
   memory = exports.memory;
-  buildScreen();
   if (!image || image.length < 86 || image.length > exports.pagina_slot_size()) {
+    screenBox.style.display = "";
     screenBox.textContent = "No document image in this page.";
     markFailed(new Error("no document image"));
     return;
@@ -394,11 +403,18 @@ async function start() {
   addEventListener("resize", fit);
   addEventListener("touchstart", showTouchBar, {passive: true});
   if (matchMedia("(pointer: coarse)").matches) showTouchBar();
-  for (const button of touchBar.children) {
+  // The touch bar: each button's label and PC key.
+  const bar = "\u2191 48E0 \u2193 50E0 PgUp 49E0 PgDn 51E0 Home 47E0 End 4FE0 N 316E F 2166 C 2E63 T 1474 Esc 011B".split(" ");
+  for (let n = 1; n <= 10; n++) bar.push("F" + n, (0x3A + n).toString(16) + "00");
+  for (let i = 0; i < bar.length; i += 2) {
+    const button = document.createElement("button"), code = parseInt(bar[i + 1], 16);
+    button.textContent = bar[i];
+    if (i < 4) button.ariaLabel = i ? "Down" : "Up";
     button.addEventListener("click", () => {
       button.blur();
-      press(parseInt(button.dataset.k, 16));
+      press(code);
     });
+    touchBar.appendChild(button);
   }
   byId("r").addEventListener("click", readAgain);
   // A link to a place: #L120 as N 120 Enter, #F3 as F3.

@@ -295,6 +295,18 @@ describe("nothing loads, nothing from the document runs", () => {
     await page.close();
   });
 
+  test("the stub itself, with no document, says so and runs nothing", async () => {
+    const page = await browser.context.newPage();
+    const problems = [];
+    page.on("pageerror", e => problems.push(String(e)));
+    await page.goto("file://" + process.env.PAGINA_WEB_STUB);
+    const outcome = await page.evaluate(() => window.pagina.ready.then(() => "ready", e => e.message));
+    assert.equal(outcome, "no document image");
+    assert.equal(await page.evaluate(() => document.getElementById("s").textContent), "No document image in this page.");
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test("the title is the banner's text, trimmed, unless --title gives one", async () => {
     const file = makePage("titled", "text\n", ["--utf8", "--banner", "   Café guide  "]);
     assert.equal(await (await openViewer(browser.context, file)).page.title(), "Café guide");
