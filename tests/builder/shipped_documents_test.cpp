@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "build_helpers.h"
 #include "document/image_layout.h"
@@ -116,3 +117,68 @@ TEST(ShippedDocuments, DosViewersCarryTheImageWhereItLies) {
 }
 #endif
 }  // namespace
+
+namespace {
+// Each entry of a document's contents ("  5.3   Remembered text ...  573"
+// in the guide, "16  Prompt field memory .  331" in the quick reference)
+// names the line, counted from 1 as N counts, where that section's
+// heading stands (or its chapter's, just above the chapter's first
+// section): rewriting a section must keep the headings in place.
+struct ContentsEntry {
+    std::string number;
+    int line;
+};
+
+std::vector<std::string> lines_of(const std::vector<uint8_t>& text) {
+    std::vector<std::string> lines{""};
+    for (uint8_t byte : text) {
+        if (byte == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += static_cast<char>(byte);
+        }
+    }
+    return lines;
+}
+
+// The entries of the contents lines: a section number, two spaces, a
+// title with a small letter in it, perhaps a run of dots, a line number.
+std::vector<ContentsEntry> contents_entries(const std::vector<std::string>& lines, size_t contents_end) {
+    static const std::regex entry(R"(([0-9]+(\.[0-9]+)?)  +([A-Za-z][-A-Za-z0-9,:' ]*[a-z][-A-Za-z0-9,:' ]*?) *\.* +([0-9]+)(?= |$))");
+    std::vector<ContentsEntry> entries;
+    for (size_t i = 0; i < contents_end && i < lines.size(); ++i) {
+        for (std::sregex_iterator it(lines[i].begin(), lines[i].end(), entry), end; it != end; ++it) {
+            entries.push_back({(*it)[1].str(), std::stoi((*it)[4].str())});
+        }
+    }
+    return entries;
+}
+}  // namespace
+
+TEST(ShippedDocuments, ContentsNameTheLinesOfTheHeadings) {
+    for (const char* name : {"PAGINA1", "PAGINA2"}) {
+        std::vector<std::string> lines = lines_of(source_of(name));
+        // The contents end where the first numbered heading stands.
+        const std::regex numbered_heading("~0[EF] *[0-9].*");
+        size_t first_heading = 0;
+        while (first_heading < lines.size() && !std::regex_match(lines[first_heading], numbered_heading)) {
+            ++first_heading;
+        }
+        std::vector<ContentsEntry> entries = contents_entries(lines, first_heading);
+        EXPECT_GE(entries.size(), 26u) << name;
+        for (const ContentsEntry& entry : entries) {
+            ASSERT_GE(entry.line, 1) << name;
+            ASSERT_LE(static_cast<size_t>(entry.line), lines.size()) << name;
+            // The first section of a chapter is found by its chapter's
+            // heading, two lines above its own.
+            size_t at = static_cast<size_t>(entry.line) - 1;
+            const std::string chapter = entry.number.substr(0, entry.number.find('.'));
+            if (lines[at].rfind("~0F" + chapter + "  ", 0) == 0 && at + 2 < lines.size()) at += 2;
+            const std::string& heading = lines[at];
+            const std::regex expected("~0E *" + std::regex_replace(entry.number, std::regex("\\."), "\\.") + "  .*");
+            EXPECT_TRUE(std::regex_match(heading, expected))
+                << name << ": section " << entry.number << " is named at line " << entry.line << ", which reads '"
+                << heading << "'";
+        }
+    }
+}
