@@ -294,8 +294,8 @@ constexpr size_t terminal_stub_limit = 16 << 20;
 constexpr size_t dos_stub_limit = 0x10000;
 constexpr size_t web_stub_limit = 1 << 20;
 
-// Reads an input in bounded memory; `what` names it in the message when it
-// is larger than anything that can serve.
+// Reads an input in bounded memory; `too_large_reason` ends the message
+// when it is larger than anything that can serve.
 std::vector<uint8_t> read_input(const std::string& path, size_t limit, const std::string& too_large_reason) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -329,6 +329,15 @@ std::vector<uint8_t> load_banner(const CommandLine& line) {
     return banner;
 }
 
+struct Input {
+    std::string role;
+    std::string path;
+};
+
+// The stubs found where the builder looks by default, which no output may
+// be either.
+std::vector<Input> stubs_found;
+
 std::vector<uint8_t> load_stub(const std::string& given, const std::string& installed_name,
                                const std::string& build_tree_path, const char* what, const char* option,
                                size_t limit) {
@@ -342,6 +351,7 @@ std::vector<uint8_t> load_stub(const std::string& given, const std::string& inst
             fail(std::string("cannot find the ") + what + " (looked for " + (looked.empty() ? "it" : looked) +
                  "); give it with " + option);
         }
+        stubs_found.push_back({std::string("the ") + what, path});
     }
     return read_input(path, limit, std::string("; that is no ") + what);
 }
@@ -391,15 +401,9 @@ void finish_standard_output() {
 }
 
 struct Output {
-    std::string option;  // the option that names it, for messages
     std::string path;
     std::vector<uint8_t> bytes;
     mode_t mode;
-};
-
-struct Input {
-    std::string role;
-    std::string path;
 };
 
 // The files the builder reads, which no output may be.
@@ -410,6 +414,7 @@ std::vector<Input> inputs_of(const CommandLine& line) {
     if (!line.dos_stub.empty()) inputs.push_back({"the DOS viewer stub", line.dos_stub});
     if (!line.web_stub.empty()) inputs.push_back({"the web viewer stub", line.web_stub});
     if (!line.windows_stub.empty()) inputs.push_back({"the Windows viewer stub", line.windows_stub});
+    inputs.insert(inputs.end(), stubs_found.begin(), stubs_found.end());
     return inputs;
 }
 
@@ -538,7 +543,6 @@ int view(const std::vector<uint8_t>& program) {
 }
 
 int run(const CommandLine& line) {
-    check_outputs_are_new_files(line);
     if (line.dos) warn_about_dos_name(line);
     std::vector<uint8_t> source =
         read_input(line.source, line.build.utf8 ? utf8_source_limit : source_limit,
@@ -566,6 +570,7 @@ int run(const CommandLine& line) {
         terminal_stub = load_stub(line.stub, "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB, "terminal viewer stub",
                                   "--stub", terminal_stub_limit);
     }
+    check_outputs_are_new_files(line);
 
     BuildResult result = build_image(source, build);
     report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics, result.unshown_warnings,
@@ -587,10 +592,10 @@ int run(const CommandLine& line) {
             : line.html ? fill_web_stub(web_stub, banner, result.image, line.title.value_or(web_title_from_banner(banner)))
                         : fill_terminal_stub(terminal_stub, banner, result.image);
         if (!program.error.empty()) fail(program.error);
-        outputs.push_back({"-o", line.output, std::move(program.program),
+        outputs.push_back({line.output, std::move(program.program),
                            line.dos || line.html ? mode_t{0666} : mode_t{0777}});
     }
-    if (!line.image_output.empty()) outputs.push_back({"--image", line.image_output, result.image, 0666});
+    if (!line.image_output.empty()) outputs.push_back({line.image_output, result.image, 0666});
     // The figures are printed before any output is in place, so that a
     // standard output that fails leaves none.
     write_outputs(outputs, [&] {

@@ -155,6 +155,10 @@ std::vector<SameFileRun> same_file_runs() {
         {"the banner file", "printf 'Title\\n' > banner && $B doc.txt --banner-file banner --image banner",
          "--image 'banner' is the banner file 'banner'" + destroy},
         {"the stub", "cp $S stub && $B doc.txt -o stub --stub stub", "-o 'stub' is the viewer stub 'stub'" + destroy},
+#ifdef PAGINA_TERMINAL_STUB
+        {"the stub found by default", "$B doc.txt -o viewer --image '" PAGINA_TERMINAL_STUB "'",
+         "--image '" PAGINA_TERMINAL_STUB "' is the terminal viewer stub '" PAGINA_TERMINAL_STUB "'" + destroy},
+#endif
         {"two outputs, one name", "$B doc.txt -o same --image same --stub $S",
          "-o 'same' and --image 'same' are the same file; one would replace the other"},
         {"two outputs, two names", "$B doc.txt -o ./same --image same --stub $S",

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <sstream>
 
 #include "build_helpers.h"
 #include "document/image_layout.h"
@@ -116,3 +118,111 @@ TEST(ShippedDocuments, DosViewersCarryTheImageWhereItLies) {
 }
 #endif
 }  // namespace
+
+namespace {
+// Each entry of a document's contents ("  5.3   Remembered text ...  573"
+// in the guide, "16  Prompt field memory .  331" in the quick reference)
+// names the line, counted from 1 as N counts, where that section's
+// heading stands (or its chapter's, just above the chapter's first
+// section): rewriting a section must keep the headings in place.
+struct ContentsEntry {
+    std::string number;
+    int line;
+};
+
+std::vector<std::string> lines_of(const std::vector<uint8_t>& text) {
+    std::vector<std::string> lines{""};
+    for (uint8_t byte : text) {
+        if (byte == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += static_cast<char>(byte);
+        }
+    }
+    return lines;
+}
+
+bool all_digits(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "5" or "5.3".
+bool section_number(const std::string& word) {
+    size_t dot = word.find('.');
+    return dot == std::string::npos ? all_digits(word) : all_digits(word.substr(0, dot)) && all_digits(word.substr(dot + 1));
+}
+
+// The entries of the contents lines: a section number, a title with a
+// small letter in it, perhaps a run of dots, then a line number.
+std::vector<ContentsEntry> contents_entries(const std::vector<std::string>& lines, size_t contents_end) {
+    std::vector<ContentsEntry> entries;
+    for (size_t i = 0; i < contents_end && i < lines.size(); ++i) {
+        std::vector<std::string> words;
+        std::istringstream in(lines[i]);
+        for (std::string word; in >> word;) words.push_back(word);
+        for (size_t w = 0; w + 2 < words.size(); ++w) {
+            if (!section_number(words[w]) || !std::isalpha(static_cast<unsigned char>(words[w + 1][0]))) continue;
+            size_t end_of_title = w + 1;
+            bool small_letter = false;
+            while (end_of_title < words.size() && !section_number(words[end_of_title])) {
+                for (char c : words[end_of_title]) small_letter = small_letter || (c >= 'a' && c <= 'z');
+                ++end_of_title;
+            }
+            // A chapter's title ends at the next column's section number.
+            if (end_of_title == words.size() || !all_digits(words[end_of_title]) || !small_letter) continue;
+            entries.push_back({words[w], std::stoi(words[end_of_title])});
+            w = end_of_title;
+        }
+    }
+    return entries;
+}
+
+// "~0E5.3  Remembered text~07", "~0E 2  THE SCREEN~07": the heading of
+// that section.
+bool is_heading_of(const std::string& line, const std::string& number) {
+    if (line.rfind("~0E", 0) != 0) return false;
+    size_t at = line.find_first_not_of(' ', 3);
+    return at != std::string::npos && line.compare(at, number.size() + 2, number + "  ") == 0;
+}
+
+// The first line of a document that is a numbered heading.
+size_t first_numbered_heading(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        size_t at = line.find_first_not_of(' ', 3);
+        if ((line.rfind("~0E", 0) == 0 || line.rfind("~0F", 0) == 0) && at != std::string::npos &&
+            std::isdigit(static_cast<unsigned char>(line[at]))) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+}  // namespace
+
+TEST(ShippedDocuments, ContentsNameTheLinesOfTheHeadings) {
+    for (const char* name : {"PAGINA1", "PAGINA2"}) {
+        std::vector<std::string> lines = lines_of(source_of(name));
+        // The contents end where the first numbered heading stands.
+        std::vector<ContentsEntry> entries = contents_entries(lines, first_numbered_heading(lines));
+        // Every section is in the contents.
+        size_t headings = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            headings += lines[i].rfind("~0E", 0) == 0 && lines[i].size() > 3 &&
+                        (std::isdigit(static_cast<unsigned char>(lines[i][3])) || lines[i][3] == ' ');
+        }
+        EXPECT_EQ(entries.size(), headings) << name;
+        for (const ContentsEntry& entry : entries) {
+            ASSERT_GE(entry.line, 1) << name;
+            ASSERT_LE(static_cast<size_t>(entry.line), lines.size()) << name;
+            // The first section of a chapter is found by its chapter's
+            // heading, two lines above its own.
+            size_t at = static_cast<size_t>(entry.line) - 1;
+            const std::string chapter = entry.number.substr(0, entry.number.find('.'));
+            if (lines[at].rfind("~0F" + chapter + "  ", 0) == 0 && at + 2 < lines.size()) at += 2;
+            const std::string& heading = lines[at];
+            EXPECT_TRUE(is_heading_of(heading, entry.number))
+                << name << ": section " << entry.number << " is named at line " << entry.line << ", which reads '"
+                << heading << "'";
+        }
+    }
+}

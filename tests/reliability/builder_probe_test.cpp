@@ -412,4 +412,44 @@ TEST(BuilderProbes, WarningsAreCappedAndErrorsAlwaysShown) {
                              "(it shows as its code page 437 glyph)");
     EXPECT_EQ(lines[51], dir.file("doc.txt") + ": warning: 9950 more warnings not shown");
 }
+// SIGINT at many points of a build (the probe found nothing, and this
+// keeps it so): each output is its old bytes or its new ones, whole, and
+// no temporary file is left, whether the signal came before, while or
+// after the outputs were written.
+TEST(BuilderProbes, InterruptedBuildsLeaveOldOrWholeOutputs) {
+    TempDir dir;
+    const std::string text = document(2000);
+    write_whole_file(dir.file("doc.txt"), text);
+    const std::string old_image = "the old image";
+    const std::string new_image = image_of(text);
+    int interrupted = 0;
+    int completed = 0;
+    for (int point = 0; point < 60; ++point) {
+        write_whole_file(dir.file("doc.img"), old_image);
+        write_whole_file(dir.file("viewer"), "the old viewer");
+        Probe probe;
+        probe.arguments = {dir.file("doc.txt"), "-o", dir.file("viewer"), "--stub", stub, "--image",
+                           dir.file("doc.img")};
+        int calls = 0;
+        probe.meanwhile = [&calls, point](pid_t pid) {
+            if (calls++ == point / 4) kill(pid, SIGINT);
+        };
+        ProbeResult r = run_probe(probe);
+        ASSERT_TRUE(r.finished) << "hung: killed at the deadline";
+        EXPECT_TRUE(r.exit_status == 0 || r.signal == SIGINT) << "point " << point << ": " << r.err;
+        interrupted += r.signal == SIGINT;
+        completed += r.exit_status == 0;
+        const std::string image = read_whole_file(dir.file("doc.img"));
+        EXPECT_TRUE(image == old_image || image == new_image) << "point " << point << ": a partial image";
+        const std::string viewer = read_whole_file(dir.file("viewer"));
+        EXPECT_TRUE(viewer == "the old viewer" ||
+                    image_in_terminal_viewer(std::vector<uint8_t>(viewer.begin(), viewer.end())) ==
+                        std::vector<uint8_t>(new_image.begin(), new_image.end()))
+            << "point " << point << ": a partial viewer";
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"doc.img", "doc.txt", "viewer"})) << "point " << point;
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted: the probe tested nothing";
+    RecordProperty("interrupted", interrupted);
+    RecordProperty("completed", completed);
+}
 }  // namespace
