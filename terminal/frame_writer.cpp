@@ -1,61 +1,11 @@
 #include "terminal/frame_writer.h"
 
-#include "console/cp437.h"
+using namespace sequences;
 
 namespace {
-constexpr int page_top = 1;
-constexpr int page_bottom = 23;
 constexpr uint8_t past_last_column = screen_columns;
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey)
-// to ANSI colour numbers.
-constexpr uint8_t ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// ---- Output buffer ---------------------------------------------------------
-
-struct Output {
-    uint8_t* bytes;
-    size_t capacity;
-    size_t length;
-    bool overflowed;
-};
-
-void put(Output& out, uint8_t byte) {
-    if (out.length < out.capacity) {
-        out.bytes[out.length++] = byte;
-    } else {
-        out.overflowed = true;
-    }
-}
-
-void put(Output& out, const char* text) {
-    while (*text != 0) put(out, static_cast<uint8_t>(*text++));
-}
-
-void put_number(Output& out, int n) {
-    char digits[8];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0 && count < 8);
-    while (count > 0) put(out, static_cast<uint8_t>(digits[--count]));
-}
-
-int digit_count(int n) {
-    int count = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++count;
-    }
-    return count;
-}
-
 // ---- Cells -----------------------------------------------------------------
-
-bool is_blank(uint8_t character) {
-    return character == 0 || character == ' ';
-}
 
 uint8_t background(uint8_t attr) {
     return attr & 0x70;
@@ -70,68 +20,15 @@ bool looks_same(Cell shown, Cell wanted) {
     return shown.character == wanted.character && shown.attr == wanted.attr;
 }
 
-uint32_t row_hash(const Cell* row) {
-    uint32_t hash = 2166136261u;
-    for (int column = 0; column < screen_columns; ++column) {
-        Cell c = row[column];
-        bool blank = is_blank(c.character);
-        uint8_t look[2] = {blank ? uint8_t{' '} : c.character,
-                           blank ? background(c.attr) : c.attr};
-        for (uint8_t byte : look) hash = (hash ^ byte) * 16777619u;
-    }
-    return hash;
-}
-
-int glyph_length(uint8_t character) {
-    if (is_blank(character)) return 1;
-    uint8_t scratch[4];
-    return utf8_encode(cp437_to_unicode(character), scratch);
-}
-
-void put_glyph(Output& out, uint8_t character) {
-    if (is_blank(character)) {
-        put(out, ' ');
-        return;
-    }
-    uint8_t bytes[4];
-    int length = utf8_encode(cp437_to_unicode(character), bytes);
-    for (int i = 0; i < length; ++i) put(out, bytes[i]);
+bool terminal_is_the_screen(const TerminalPicture& shown) {
+    return shown.terminal_columns == screen_columns && shown.terminal_rows == screen_rows;
 }
 
 // ---- Colours ---------------------------------------------------------------
 
-int foreground_code(uint8_t attr) {
-    uint8_t colour = ansi_colour[attr & 0x07];
-    return (attr & 0x08) != 0 ? 90 + colour : 30 + colour;
-}
-
-int background_code(uint8_t attr) {
-    return 40 + ansi_colour[(attr >> 4) & 0x07];
-}
-
-void put_parameter(Output& out, bool& first, int value) {
-    if (!first) put(out, ';');
-    put_number(out, value);
-    first = false;
-}
-
-// Sends only the parts of the attribute that differ from the pen.
 void set_pen(Output& out, TerminalPicture& shown, uint8_t attr) {
     if (shown.pen_known && shown.pen == attr) return;
-    bool first = true;
-    put(out, "\x1b[");
-    if (!shown.pen_known) {
-        put_parameter(out, first, 0);
-        if ((attr & 0x80) != 0) put_parameter(out, first, 5);
-        put_parameter(out, first, foreground_code(attr));
-        put_parameter(out, first, background_code(attr));
-    } else {
-        uint8_t changed = static_cast<uint8_t>(shown.pen ^ attr);
-        if ((changed & 0x80) != 0) put_parameter(out, first, (attr & 0x80) != 0 ? 5 : 25);
-        if ((changed & 0x0F) != 0) put_parameter(out, first, foreground_code(attr));
-        if ((changed & 0x70) != 0) put_parameter(out, first, background_code(attr));
-    }
-    put(out, 'm');
+    put_colours(out, shown.colours, shown.pen_known, shown.pen, attr);
     shown.pen = attr;
     shown.pen_known = true;
 }
@@ -152,217 +49,244 @@ void note_cursor(TerminalPicture& shown, int row, int column) {
     shown.cursor_known = true;
 }
 
-int absolute_move_cost(int row, int column) {
-    if (row == 0 && column == 0) return 3;                        // ESC [ H
-    if (column == 0) return 3 + digit_count(row + 1);             // ESC [ r H
-    return 4 + digit_count(row + 1) + digit_count(column + 1);  // ESC [ r ; c H
+// Line feeds and the up and down moves stop at (or, line feeds, scroll)
+// the margins of the scroll region when they start inside it, and
+// terminals differ in where they stop; such a move is made only where it
+// crosses no margin from inside.
+bool vertical_move_lands(const TerminalPicture& shown, int from, int to) {
+    if (!shown.region_known) return false;
+    if (to > from) return !(from <= shown.region_bottom && to > shown.region_bottom);
+    return !(from >= shown.region_top && to < shown.region_top);
 }
 
-void put_absolute_move(Output& out, int row, int column) {
-    put(out, "\x1b[");
-    if (row != 0 || column != 0) put_number(out, row + 1);
-    if (column != 0) {
-        put(out, ';');
-        put_number(out, column + 1);
-    }
-    put(out, 'H');
-}
-
-// Rows below the cursor that line feeds reach more cheaply than a move.
-constexpr int max_line_feeds = 3;
-
-enum class Move { none, carriage_return, next_line_start, line_feed, forward, column, absolute };
-
-// The shortest way from where the terminal's cursor is to (row, column).
-Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost) {
-    cost = absolute_move_cost(row, column);
-    if (!shown.cursor_known) return Move::absolute;
-    int at_row = shown.cursor_row;
-    int at_column = shown.cursor_column;
-    bool inside = at_column < past_last_column;
-    if (at_row == row && at_column == column) {
-        cost = 0;
-        return Move::none;
-    }
-    Move best = Move::absolute;
-    auto consider = [&](Move move, int move_cost) {
-        if (move_cost < cost) {
-            cost = move_cost;
-            best = move;
-        }
-    };
-    if (at_row == row) {
-        if (column == 0) consider(Move::carriage_return, 1);
-        if (inside && column > at_column) {
-            int n = column - at_column;
-            consider(Move::forward, n == 1 ? 3 : 3 + digit_count(n));
-        }
-        consider(Move::column, 3 + digit_count(column + 1));
-    } else if (row > at_row && row - at_row <= max_line_feeds) {
-        int rows_down = row - at_row;
-        if (column == 0) consider(Move::next_line_start, 1 + rows_down);
-        if (inside && column == at_column) consider(Move::line_feed, rows_down);
-    }
-    return best;
-}
-
-void put_move(Output& out, Move move, const TerminalPicture& shown, int row, int column) {
-    switch (move) {
-        case Move::none: break;
-        case Move::carriage_return: put(out, '\r'); break;
-        case Move::next_line_start:
-            put(out, '\r');
-            for (int i = shown.cursor_row; i < row; ++i) put(out, '\n');
-            break;
-        case Move::line_feed:
-            for (int i = shown.cursor_row; i < row; ++i) put(out, '\n');
-            break;
-        case Move::forward:
-            put(out, "\x1b[");
-            if (column - shown.cursor_column > 1) put_number(out, column - shown.cursor_column);
-            put(out, 'C');
-            break;
-        case Move::column:
-            put(out, "\x1b[");
-            put_number(out, column + 1);
-            put(out, 'G');
-            break;
-        case Move::absolute: put_absolute_move(out, row, column); break;
-    }
-}
-
-// Bytes needed to write the known cells [from, to) of a row again with
-// the current pen, or -1 when one of them needs another pen.
-int rewrite_cost(const TerminalPicture& shown, int row, int from, int to) {
-    if (!shown.pen_known) return -1;
-    int cost = 0;
+// The known cells [from, to) of a row can be written again with the
+// current pen, which moves the cursor over them.
+bool rewrite_fits(const TerminalPicture& shown, int row, int from, int to) {
+    if (!shown.pen_known || !shown.cells_known) return false;
     for (int c = from; c < to; ++c) {
         Cell cell = shown.cells[row][c];
         bool fits = is_blank(cell.character) ? background(cell.attr) == background(shown.pen)
                                              : cell.attr == shown.pen;
-        if (!fits) return -1;
-        cost += glyph_length(cell.character);
+        if (!fits) return false;
     }
-    return cost;
-}
-
-void rewrite_cells(Output& out, TerminalPicture& shown, int row, int from, int to) {
-    for (int c = from; c < to; ++c) {
-        Cell& cell = shown.cells[row][c];
-        put_glyph(out, cell.character);
-        if (is_blank(cell.character)) cell.attr = pen_for(shown, cell);
-    }
-    note_cursor(shown, row, to);
-}
-
-int forward_cost(int n) {
-    return n == 1 ? 3 : 3 + digit_count(n);
-}
-
-void advance_cursor(TerminalPicture& shown) {
-    if (shown.cursor_column < past_last_column) ++shown.cursor_column;
-}
-
-// Moves the cursor to (row, column): by a cursor sequence, by writing the
-// few known cells before it again, or to a row just below by CR and line
-// feeds and then one of those, whichever is shortest.
-void move_to(Output& out, TerminalPicture& shown, int row, int column) {
-    int cost;
-    Move move = cheapest_move(shown, row, column, cost);
-    if (move == Move::none) return;
-    if (shown.cursor_known && shown.cursor_row == row && shown.cursor_column < column) {
-        int rewrite = rewrite_cost(shown, row, shown.cursor_column, column);
-        if (rewrite >= 0 && rewrite <= cost) {
-            rewrite_cells(out, shown, row, shown.cursor_column, column);
-            return;
-        }
-    }
-    int rows_down = row - shown.cursor_row;
-    if (shown.cursor_known && rows_down >= 1 && rows_down <= max_line_feeds && column > 0) {
-        int rewrite = shown.cells_known ? rewrite_cost(shown, row, 0, column) : -1;
-        int forward = forward_cost(column);
-        bool by_rewrite = rewrite >= 0 && rewrite <= forward;
-        if (1 + rows_down + (by_rewrite ? rewrite : forward) < cost) {
-            put(out, '\r');
-            for (int i = 0; i < rows_down; ++i) put(out, '\n');
-            if (by_rewrite) {
-                rewrite_cells(out, shown, row, 0, column);
-            } else {
-                put(out, "\x1b[");
-                if (column > 1) put_number(out, column);
-                put(out, 'C');
-                note_cursor(shown, row, column);
-            }
-            return;
-        }
-    }
-    put_move(out, move, shown, row, column);
-    note_cursor(shown, row, column);
-}
-
-// ---- Scrolling -------------------------------------------------------------
-
-// The scroll log holds exactly one scroll of the page area by one row.
-bool logged_page_scroll(const ScreenModel& model, bool& up) {
-    if (model.scroll_overflowed || model.scroll_count != 1) return false;
-    const ScrollRecord& r = model.scroll_log[0];
-    if (r.top != page_top || r.bottom != page_bottom || r.left != 0 ||
-        r.right != screen_columns - 1 || r.count != 1) {
-        return false;
-    }
-    up = r.up;
     return true;
 }
 
-// The rows of the page area match the terminal's better when moved by one
-// row than where they stand.
-bool hashes_agree_with_scroll(const TerminalPicture& shown, const ScreenModel& model, bool up) {
-    uint32_t model_hash[screen_rows];
-    uint32_t shown_hash[screen_rows];
-    for (int row = page_top; row <= page_bottom; ++row) {
-        model_hash[row] = row_hash(model.cells[row]);
-        shown_hash[row] = row_hash(shown.cells[row]);
+// A cursor move: one absolute position, or an optional carriage return, a
+// vertical part and a horizontal part.
+enum class Vertical : uint8_t { stay, line_feeds, up, down, row };
+enum class Horizontal : uint8_t { stay, carriage_return, forward, back, column, rewrite };
+struct Move {
+    bool absolute;
+    bool return_first;
+    Vertical vertical;
+    Horizontal horizontal;
+};
+
+void put_move(Output& out, const TerminalPicture& shown, Move move, int row, int column) {
+    if (move.absolute) {
+        put_position(out, row, column);
+        return;
     }
-    int moved = 0;
-    int in_place = 0;
-    for (int row = page_top; row <= page_bottom; ++row) {
-        if (model_hash[row] == shown_hash[row]) ++in_place;
-        int from = up ? row + 1 : row - 1;
-        if (from >= page_top && from <= page_bottom && model_hash[row] == shown_hash[from]) ++moved;
+    int at_row = shown.cursor_row;
+    int at_column = shown.cursor_column;
+    if (move.return_first) {
+        put_carriage_return(out);
+        at_column = 0;
     }
-    return moved > in_place;
+    switch (move.vertical) {
+        case Vertical::stay: break;
+        case Vertical::line_feeds: put_line_feeds(out, row - at_row); break;
+        case Vertical::up: put_up(out, at_row - row); break;
+        case Vertical::down: put_down(out, row - at_row); break;
+        case Vertical::row: put_row(out, row); break;
+    }
+    switch (move.horizontal) {
+        case Horizontal::stay: break;
+        case Horizontal::carriage_return: put_carriage_return(out); break;
+        case Horizontal::forward: put_forward(out, column - at_column); break;
+        case Horizontal::back: put_back(out, at_column - column); break;
+        case Horizontal::column: put_column(out, column); break;
+        case Horizontal::rewrite:
+            for (int c = at_column; c < column; ++c) put_glyph(out, shown.cells[row][c].character);
+            break;
+    }
 }
 
-// Scrolls the page area on the terminal inside a scroll region over rows
-// 1-23; the row that comes free takes the background of the model's new
-// row, where its blank end most likely lies.
-void scroll_page(Output& out, TerminalPicture& shown, const ScreenModel& model, bool up) {
-    int new_row = up ? page_bottom : page_top;
-    Cell fill{' ', model.cells[new_row][screen_columns - 1].attr};
-    set_pen(out, shown, pen_for(shown, fill));
-    put(out, "\x1b[2;24r");
-    put_absolute_move(out, new_row, 0);
-    put(out, up ? "\x1b" "D" : "\x1b" "M");
-    put(out, "\x1b[r");  // margins back to the whole screen; the cursor goes home
+bool vertical_possible(const TerminalPicture& shown, Vertical vertical, bool inside, int at_row,
+                       int row) {
+    switch (vertical) {
+        case Vertical::stay: return at_row == row;
+        case Vertical::line_feeds:
+        case Vertical::down:
+            return inside && row > at_row && vertical_move_lands(shown, at_row, row);
+        case Vertical::up: return inside && row < at_row && vertical_move_lands(shown, at_row, row);
+        case Vertical::row: return inside && row != at_row;
+    }
+    return false;
+}
+
+bool horizontal_possible(const TerminalPicture& shown, Horizontal horizontal, bool inside,
+                         int at_column, int row, int column) {
+    switch (horizontal) {
+        case Horizontal::stay: return at_column == column;
+        case Horizontal::carriage_return: return column == 0 && at_column != 0;
+        case Horizontal::forward: return inside && column > at_column;
+        case Horizontal::back: return inside && column < at_column;
+        case Horizontal::column: return at_column != column;
+        case Horizontal::rewrite:
+            return inside && column > at_column && rewrite_fits(shown, row, at_column, column);
+    }
+    return false;
+}
+
+// The shortest move from where the terminal's cursor is to (row, column),
+// and its cost.
+Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost) {
+    Move best{true, false, Vertical::stay, Horizontal::stay};
+    cost = cost_of([&](Output& o) { put_move(o, shown, best, row, column); });
+    if (!shown.cursor_known) return best;
+    if (shown.cursor_row == row && shown.cursor_column == column) {
+        cost = 0;
+        return {false, false, Vertical::stay, Horizontal::stay};
+    }
+    constexpr Vertical verticals[] = {Vertical::stay, Vertical::line_feeds, Vertical::up,
+                                      Vertical::down, Vertical::row};
+    constexpr Horizontal horizontals[] = {Horizontal::stay,   Horizontal::carriage_return,
+                                          Horizontal::forward, Horizontal::back,
+                                          Horizontal::column, Horizontal::rewrite};
+    for (int pass = 0; pass < 2; ++pass) {
+        bool return_first = pass == 1;
+        int at_column = return_first ? 0 : shown.cursor_column;
+        // After a carriage return the column is 0 for certain; at column
+        // 80 the terminal may hold a pending wrap.
+        bool inside = at_column < past_last_column;
+        for (Vertical vertical : verticals) {
+            if (!vertical_possible(shown, vertical, inside, shown.cursor_row, row)) continue;
+            for (Horizontal horizontal : horizontals) {
+                if (return_first && horizontal == Horizontal::carriage_return) continue;
+                // A rewrite costs at least a byte a cell.
+                if (horizontal == Horizontal::rewrite && column - at_column >= cost) continue;
+                if (!horizontal_possible(shown, horizontal, inside, at_column, row, column)) continue;
+                Move move{false, return_first, vertical, horizontal};
+                int move_cost = cost_of([&](Output& o) { put_move(o, shown, move, row, column); });
+                if (move_cost < cost) {
+                    cost = move_cost;
+                    best = move;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+void move_to(Output& out, TerminalPicture& shown, int row, int column) {
+    int cost;
+    Move move = cheapest_move(shown, row, column, cost);
+    put_move(out, shown, move, row, column);
+    note_cursor(shown, row, column);
+}
+
+// To any column of a row, the cursor's own or the first, whichever is
+// nearer.
+void move_to_row(Output& out, TerminalPicture& shown, int row) {
+    int first_cost;
+    cheapest_move(shown, row, 0, first_cost);
+    if (shown.cursor_known && shown.cursor_column < past_last_column) {
+        int own_cost;
+        cheapest_move(shown, row, shown.cursor_column, own_cost);
+        if (own_cost < first_cost) {
+            move_to(out, shown, row, shown.cursor_column);
+            return;
+        }
+    }
+    move_to(out, shown, row, 0);
+}
+
+// ---- Scroll region and scrolling -------------------------------------------
+
+void use_region(Output& out, TerminalPicture& shown, int top, int bottom) {
+    if (shown.region_known && shown.region_top == top && shown.region_bottom == bottom) return;
+    put_scroll_region(out, top, bottom);
+    shown.region_top = static_cast<uint16_t>(top);
+    shown.region_bottom = static_cast<uint16_t>(bottom);
+    shown.region_known = true;
     note_cursor(shown, 0, 0);
-    if (up) {
-        for (int row = page_top; row < page_bottom; ++row) {
-            for (int c = 0; c < screen_columns; ++c) shown.cells[row][c] = shown.cells[row + 1][c];
+}
+
+void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
+    for (int row = top; row <= bottom; ++row) {
+        for (Cell& cell : shown.cells[row]) cell = {' ', shown.pen};
+    }
+}
+
+// Beyond the 80 columns of a wider terminal, rows that a scroll or a
+// delete freed go back to the terminal's own background.
+void clear_beyond_screen(Output& out, TerminalPicture& shown, int top, int bottom) {
+    if (shown.terminal_columns <= screen_columns) return;
+    for (int row = top; row <= bottom; ++row) {
+        put_position(out, row, screen_columns);
+        if (shown.pen_known) put_default_colours(out);
+        shown.pen_known = false;
+        put_erase_to_line_end(out);
+        note_cursor(shown, row, past_last_column);
+    }
+}
+
+// Whole rows moved by fewer rows than their window: the terminal can do
+// that itself.
+bool is_row_scroll(const ScrollRecord& r) {
+    return r.left == 0 && r.right == screen_columns - 1 && r.count > 0 &&
+           r.count <= r.bottom - r.top;
+}
+
+bool log_is_row_scrolls(const ScreenModel& model) {
+    if (model.scroll_overflowed || model.scroll_count == 0) return false;
+    for (uint8_t i = 0; i < model.scroll_count; ++i) {
+        if (!is_row_scroll(model.scroll_log[i])) return false;
+    }
+    return true;
+}
+
+// Makes one logged scroll on the terminal, in a scroll region over its
+// window. The rows that come free take the background of the model's row
+// there now, where its blank end most likely lies.
+void replay_scroll(Output& out, TerminalPicture& shown, const ScreenModel& model,
+                   const ScrollRecord& r) {
+    int top = r.top, bottom = r.bottom, count = r.count;
+    int freed_top = r.up ? bottom - count + 1 : top;
+    int freed_bottom = r.up ? bottom : top + count - 1;
+    Cell fill{' ', model.cells[r.up ? freed_bottom : freed_top][screen_columns - 1].attr};
+    set_pen(out, shown, pen_for(shown, fill));
+    use_region(out, shown, top, bottom);
+    move_to_row(out, shown, r.up ? bottom : top);
+    if (r.up) {
+        put_line_feeds(out, count);
+        for (int row = top; row <= bottom - count; ++row) {
+            for (int c = 0; c < screen_columns; ++c) shown.cells[row][c] = shown.cells[row + count][c];
         }
     } else {
-        for (int row = page_bottom; row > page_top; --row) {
-            for (int c = 0; c < screen_columns; ++c) shown.cells[row][c] = shown.cells[row - 1][c];
+        for (int i = 0; i < count; ++i) put_reverse_index(out);
+        for (int row = bottom; row >= top + count; --row) {
+            for (int c = 0; c < screen_columns; ++c) shown.cells[row][c] = shown.cells[row - count][c];
         }
     }
-    for (Cell& cell : shown.cells[new_row]) cell = {' ', shown.pen};
-    if (shown.terminal_columns > screen_columns) {
-        // Beyond the 80 columns the freed row goes back to the terminal's
-        // own background.
-        put_absolute_move(out, new_row, screen_columns);
-        put(out, "\x1b[0m\x1b[K");
-        shown.pen_known = false;
-        note_cursor(shown, new_row, past_last_column);
+    take_blank_rows(shown, freed_top, freed_bottom);
+    clear_beyond_screen(out, shown, freed_top, freed_bottom);
+}
+
+// The last window of the log that was blanked across the whole width.
+bool blanked_window(const ScreenModel& model, int& top, int& bottom) {
+    bool found = false;
+    for (uint8_t i = 0; i < model.scroll_count; ++i) {
+        const ScrollRecord& r = model.scroll_log[i];
+        if (r.left == 0 && r.right == screen_columns - 1 && r.count > r.bottom - r.top) {
+            top = r.top;
+            bottom = r.bottom;
+            found = true;
+        }
     }
+    return found;
 }
 
 // ---- Cells -----------------------------------------------------------------
@@ -371,7 +295,7 @@ void scroll_page(Output& out, TerminalPicture& shown, const ScreenModel& model, 
 int blank_run(const ScreenModel& model, int row, int column) {
     uint8_t bg = background(model.cells[row][column].attr);
     int end = column;
-    while (end < screen_columns && is_blank(model.cells[row][end].character) &&
+    while (end < screen_columns && sequences::is_blank(model.cells[row][end].character) &&
            background(model.cells[row][end].attr) == bg) {
         ++end;
     }
@@ -384,19 +308,18 @@ int blank_run(const ScreenModel& model, int row, int column) {
 bool erase_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model, int row,
                   int column, int run) {
     bool to_end = column + run == screen_columns;
-    bool whole_line_is_ours = shown.terminal_columns == screen_columns;
-    int erase_cost = to_end && whole_line_is_ours ? 3 : 3 + digit_count(run);
+    bool by_line_end = to_end && shown.terminal_columns == screen_columns;
+    int erase = by_line_end ? cost_of([](Output& o) { put_erase_to_line_end(o); })
+                            : cost_of([&](Output& o) { put_erase_characters(o, run); });
     // In the middle of a row the cursor must be moved past the run after.
-    int worth = to_end ? erase_cost : erase_cost + 4;
-    if (run <= worth) return false;
+    if (!to_end) erase += cost_of([&](Output& o) { put_forward(o, run); });
+    if (run <= erase) return false;
     move_to(out, shown, row, column);
     set_pen(out, shown, pen_for(shown, model.cells[row][column]));
-    if (to_end && whole_line_is_ours) {
-        put(out, "\x1b[K");
+    if (by_line_end) {
+        put_erase_to_line_end(out);
     } else {
-        put(out, "\x1b[");
-        put_number(out, run);
-        put(out, 'X');
+        put_erase_characters(out, run);
     }
     for (int c = column; c < column + run; ++c) shown.cells[row][c] = {' ', shown.pen};
     return true;
@@ -408,7 +331,7 @@ void write_cell(Output& out, TerminalPicture& shown, Cell wanted, int row, int c
     put_glyph(out, wanted.character);
     shown.cells[row][column] = {is_blank(wanted.character) ? uint8_t{' '} : wanted.character,
                                 shown.pen};
-    advance_cursor(shown);
+    if (shown.cursor_column < past_last_column) ++shown.cursor_column;
 }
 
 void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, int row) {
@@ -430,6 +353,8 @@ void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, i
         ++column;
     }
 }
+
+// ---- Repaint ---------------------------------------------------------------
 
 // The attribute most of the blank cells of rows [top, bottom] have: the
 // colour to erase in.
@@ -460,63 +385,59 @@ uint8_t erase_pen(const ScreenModel& model, uint8_t blank_attr) {
     return blank_attr;
 }
 
-void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
-    for (int row = top; row <= bottom; ++row) {
-        for (Cell& cell : shown.cells[row]) cell = {' ', shown.pen};
-    }
-}
-
-bool terminal_is_the_screen(const TerminalPicture& shown) {
-    return shown.terminal_columns == screen_columns && shown.terminal_rows == screen_rows;
-}
-
-// A whole repaint starts from a known state: no scroll region, the cursor
-// home. A terminal of exactly 80x25 is erased in the screen's most common
-// blank colour, so only the other cells need sending; a larger one is
-// erased in its own colours (nothing stays beside or below the 80x25
-// cells) and every cell of the screen is sent.
+// A whole repaint starts from a known state: the scroll region the whole
+// screen, the cursor home. A terminal of exactly 80x25 is erased in the
+// screen's most common blank colour, so only the other cells need
+// sending; a larger one is erased in its own colours (nothing stays beside
+// or below the 80x25 cells) and every cell of the screen is sent.
 void start_repaint(Output& out, TerminalPicture& shown, const ScreenModel& model) {
-    put(out, "\x1b[r");
+    put_whole_screen_region(out);
+    shown.region_top = 0;
+    shown.region_bottom = static_cast<uint16_t>(shown.terminal_rows - 1);
+    shown.region_known = true;
     shown.pen_known = false;
     note_cursor(shown, 0, 0);
     if (terminal_is_the_screen(shown)) {
         set_pen(out, shown, erase_pen(model, common_blank_attr(model, 0, screen_rows - 1)));
-        put(out, "\x1b[2J");
+        put_erase_screen(out);
         take_blank_rows(shown, 0, screen_rows - 1);
         shown.cells_known = true;
     } else {
-        put(out, "\x1b[0m\x1b[2J");
+        put_default_colours(out);
+        put_erase_screen(out);
     }
 }
 
-// Blanks the page area in one go: its 23 rows deleted inside a scroll
-// region over them (the terminal fills them with the current background).
-// Only where the terminal is 80 columns wide, so nothing beside the screen
-// takes that colour.
-void clear_page_area(Output& out, TerminalPicture& shown, const ScreenModel& model) {
-    set_pen(out, shown, common_blank_attr(model, page_top, page_bottom));
-    put(out, "\x1b[2;24r\x1b[2H\x1b[23M\x1b[r");
-    note_cursor(shown, 0, 0);
-    take_blank_rows(shown, page_top, page_bottom);
+// Blanks a window of whole rows in one go: its rows deleted inside a
+// scroll region over them (the terminal fills them with the current
+// background). Only where the terminal is 80 columns wide, so nothing
+// beside the screen takes that colour.
+void clear_window(Output& out, TerminalPicture& shown, const ScreenModel& model, int top,
+                  int bottom) {
+    set_pen(out, shown, common_blank_attr(model, top, bottom));
+    use_region(out, shown, top, bottom);
+    move_to(out, shown, top, 0);
+    put_delete_lines(out, bottom - top + 1);
+    take_blank_rows(shown, top, bottom);
 }
 
-enum class Start { repaint, changes, cleared_page };
+// ---- Frames ----------------------------------------------------------------
 
-size_t compose_frame(TerminalPicture& shown, const ScreenModel& model, Start start,
-                     uint8_t* bytes, size_t capacity) {
-    Output out{bytes, capacity, 0, false};
+// How a frame begins before the changed cells are sent.
+enum class Start { repaint, changes, scrolled, cleared };
+
+void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model, Start start) {
     switch (start) {
-        case Start::repaint:
-            start_repaint(out, shown, model);
-            break;
-        case Start::cleared_page:
-            clear_page_area(out, shown, model);
-            break;
-        case Start::changes: {
-            bool up = false;
-            if (logged_page_scroll(model, up) && hashes_agree_with_scroll(shown, model, up)) {
-                scroll_page(out, shown, model, up);
+        case Start::repaint: start_repaint(out, shown, model); break;
+        case Start::changes: break;
+        case Start::scrolled:
+            for (uint8_t i = 0; i < model.scroll_count; ++i) {
+                replay_scroll(out, shown, model, model.scroll_log[i]);
             }
+            break;
+        case Start::cleared: {
+            int top = 0, bottom = 0;
+            if (blanked_window(model, top, bottom)) clear_window(out, shown, model, top, bottom);
             break;
         }
     }
@@ -526,26 +447,6 @@ size_t compose_frame(TerminalPicture& shown, const ScreenModel& model, Start sta
     int cursor_column =
         model.cursor_column < screen_columns ? model.cursor_column : screen_columns - 1;
     move_to(out, shown, cursor_row, cursor_column);
-    if (out.overflowed) {
-        // Cannot happen with frame_buffer_size; if it did, what was cut
-        // off is painted again by a whole repaint next time.
-        forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
-    }
-    return out.length;
-}
-
-// The frame the other way, for comparison.
-uint8_t other_frame[frame_buffer_size];
-
-// Whether the page area was blanked since the last frame (a full redraw,
-// or print's prompt); only then can clearing it first be the shorter way.
-bool page_area_blanked(const ScreenModel& model) {
-    if (model.scroll_overflowed) return true;
-    for (uint8_t i = 0; i < model.scroll_count; ++i) {
-        const ScrollRecord& r = model.scroll_log[i];
-        if (r.top <= 1 && r.bottom >= 23 && r.count > r.bottom - r.top) return true;
-    }
-    return false;
 }
 }  // namespace
 
@@ -553,38 +454,62 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
     shown.cells_known = false;
     shown.cursor_known = false;
     shown.pen_known = false;
+    shown.region_known = false;
     shown.terminal_rows = rows;
     shown.terminal_columns = columns;
 }
 
-// After most changes sending the changed cells is shortest; after a full
-// redraw clearing the page area first may be. Then both are made and the
-// shorter is kept.
+// Sending the changed cells is one way; where the model scrolled rows,
+// letting the terminal scroll them first is another, and where it blanked
+// a window, blanking it first. Each way is counted and the shortest sent.
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, size_t capacity) {
-    size_t length;
-    if (!shown.cells_known) {
-        length = compose_frame(shown, model, Start::repaint, bytes, capacity);
-    } else {
-        TerminalPicture cleared = shown;
-        length = compose_frame(shown, model, Start::changes, bytes, capacity);
-        if (length > 0 && shown.terminal_columns == screen_columns && page_area_blanked(model)) {
-            size_t other = compose_frame(cleared, model, Start::cleared_page, other_frame,
-                                         capacity < sizeof other_frame ? capacity : sizeof other_frame);
-            if (other < length && cleared.cells_known) {
-                for (size_t i = 0; i < other; ++i) bytes[i] = other_frame[i];
-                length = other;
-                shown = cleared;
+    Start start = Start::repaint;
+    if (shown.cells_known) {
+        Start ways[3];
+        int count = 0;
+        ways[count++] = Start::changes;
+        if (log_is_row_scrolls(model)) ways[count++] = Start::scrolled;
+        int top = 0, bottom = 0;
+        if (shown.terminal_columns == screen_columns && blanked_window(model, top, bottom)) {
+            ways[count++] = Start::cleared;
+        }
+        start = ways[0];
+        if (count > 1) {
+            size_t best = 0;
+            for (int i = 0; i < count; ++i) {
+                TerminalPicture trial = shown;
+                Output counter = counting_output();
+                compose_frame(counter, trial, model, ways[i]);
+                if (i == 0 || counter.length < best) {
+                    best = counter.length;
+                    start = ways[i];
+                }
             }
         }
     }
+    Output out = buffer_output(bytes, capacity);
+    compose_frame(out, shown, model, start);
+    if (out.overflowed) {
+        // Cannot happen with frame_buffer_size; if it did, what was cut
+        // off is painted again by a whole repaint next time.
+        forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
+    }
     model.scroll_count = 0;
     model.scroll_overflowed = false;
-    return length;
+    return out.length;
 }
 
-size_t attribute_sequence(uint8_t attr, uint8_t* bytes) {
-    TerminalPicture scratch{};
-    Output out{bytes, 16, 0, false};
-    set_pen(out, scratch, attr);
+size_t leave_terminal(TerminalPicture& shown, uint8_t* bytes, size_t capacity) {
+    Output out = buffer_output(bytes, capacity);
+    // Without a frame since the terminal was last forgotten, nothing was
+    // changed that needs putting back.
+    if (shown.region_known) put(out, leave_sequence);
+    forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
+    return out.length;
+}
+
+size_t attribute_sequence(uint8_t attr, uint8_t* bytes, ColourMode mode) {
+    Output out = buffer_output(bytes, attribute_sequence_size);
+    put_colours(out, mode, false, 0, attr);
     return out.length;
 }

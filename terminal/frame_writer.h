@@ -1,18 +1,23 @@
 // Brings a terminal up to date with the screen model. It keeps a picture
 // of what the terminal shows and sends only the difference: unchanged
 // cells are skipped, colours are sent only when they change, the cursor is
-// moved only when it must be, and a one-row scroll of the page area
-// (rows 1-23) is done by the terminal itself in a scroll region.
+// moved only when it must be and by the shortest way from where it is, and
+// rows the model scrolled are scrolled by the terminal itself, in a scroll
+// region over the window of the model's scroll record. The region stays
+// set between frames; leave_terminal (or sequences::leave_sequence) puts
+// it back, and a repaint starts by resetting it.
 //
 // Every cell is shown as its code page 437 glyph in UTF-8 in the PC's own
-// colours: explicit ANSI colours always (never the terminal's default),
-// foreground 8-15 as the bright colours 90-97, background from bits 4-6,
-// bit 7 as blink. The screen is the terminal's top-left 80x25 cells.
+// colours, never the terminal's default: the 16 ANSI colours (foreground
+// 8-15 as the bright colours 90-97), or the VGA palette as 24-bit colour;
+// background from bits 4-6, bit 7 as blink. The screen is the terminal's
+// top-left 80x25 cells. The bytes themselves are in terminal_sequences.h.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "console/screen_model.h"
+#include "terminal/terminal_sequences.h"
 
 // What the terminal is known to show.
 struct TerminalPicture {
@@ -27,16 +32,23 @@ struct TerminalPicture {
     // The current colours, as a PC attribute.
     uint8_t pen;
     bool pen_known;
+    // The scroll region: terminal rows region_top to region_bottom.
+    uint16_t region_top;
+    uint16_t region_bottom;
+    bool region_known;
     // The terminal's size; at least 80x25 while frames are written.
     uint16_t terminal_rows;
     uint16_t terminal_columns;
+    // How colours are sent; forget_terminal keeps it.
+    sequences::ColourMode colours;
 };
 
 // Enough for any frame, the first included.
 constexpr size_t frame_buffer_size = 65536;
 
 // Forgets what the terminal shows, so that the next frame paints the whole
-// screen (at start and after a resize).
+// screen (at start, after a resize, after something else wrote on the
+// terminal). The colour mode stays.
 void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns);
 
 // Writes into out the bytes that turn what the terminal shows into the
@@ -45,6 +57,16 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns);
 // terminal is already up to date.
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* out, size_t capacity);
 
+// Writes sequences::leave_sequence (scroll region back to the whole screen,
+// the cursor where it is, the terminal's own colours) if a frame was
+// written since the terminal was last forgotten, and forgets the terminal,
+// so that a frame after it repaints everything. For every way out, at a
+// resize, and before anything else writes on the terminal.
+size_t leave_terminal(TerminalPicture& shown, uint8_t* out, size_t capacity);
+
 // The SGR sequence for a PC attribute, from no known colours ("\x1b[0;...m"),
-// as the frame writer sends it. For tests and tools.
-size_t attribute_sequence(uint8_t attr, uint8_t* out);
+// as the frame writer sends it; out holds attribute_sequence_size bytes.
+// For tests and tools.
+constexpr size_t attribute_sequence_size = 48;
+size_t attribute_sequence(uint8_t attr, uint8_t* out,
+                          sequences::ColourMode mode = sequences::ColourMode::ansi);

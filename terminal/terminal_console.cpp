@@ -3,6 +3,8 @@
 // bytes the terminal sends are decoded into PC keys.
 #include "terminal/terminal_console.h"
 
+#include <stdlib.h>
+
 #include "console/console.h"
 #include <stdio.h>
 
@@ -30,6 +32,11 @@ void take_new_size() {
     uint16_t rows = 0, columns = 0;
     if (!terminal_size(rows, columns)) return;
     screen_fits = rows >= screen_rows && columns >= screen_columns;
+    // The scroll region the frames keep is reset at once: the terminal
+    // may be too small for frames now.
+    uint8_t leave[16];
+    size_t length = leave_terminal(shown, leave, sizeof leave);
+    if (!write_output(leave, length)) end_on_hangup();
     forget_terminal(shown, rows, columns);
 }
 
@@ -81,6 +88,7 @@ size_t clipped_paint(uint16_t rows, uint16_t columns) {
 }  // namespace
 
 void start_terminal_screen() {
+    shown.colours = sequences::colour_mode_for(getenv("COLORTERM"));
     take_new_size();
 }
 

@@ -13,6 +13,7 @@
 
 #include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
+#include "terminal/terminal_sequences.h"
 
 namespace {
 int tty = -1;
@@ -31,12 +32,6 @@ constexpr int background_check_ms = 200;
 // The signal handlers wake the key wait through this pipe.
 int wake_pipe[2] = {-1, -1};
 
-// Colours back to the terminal's own. Ended by a signal, the program may
-// have been in the middle of a scroll: the scroll region is reset too,
-// with the cursor saved and put back around it.
-const char colour_reset[] = "\x1b[0m";
-const char full_reset[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[0m";
-
 // Whether our process group is the terminal's foreground group: only then
 // may the viewer read, draw or change the modes. In the background the
 // terminal is the shell's (or another job's), modes included.
@@ -47,14 +42,14 @@ bool in_foreground() {
 }
 
 // Async-signal-safe: only write and tcsetattr. In the background nothing is
-// touched: the modes there are no longer ours to put back.
-void restore_modes(bool in_signal) {
+// touched: the modes there are no longer ours to put back. The frames keep
+// a scroll region set, so on every way out it is reset (the cursor stays),
+// and the colours go back to the terminal's own.
+void restore_modes(bool) {
     if (!modes_changed) return;
     modes_changed = 0;
     if (!in_foreground()) return;
-    const char* reset = in_signal ? full_reset : colour_reset;
-    size_t length = in_signal ? sizeof full_reset - 1 : sizeof colour_reset - 1;
-    ssize_t ignored = write(tty, reset, length);
+    ssize_t ignored = write(tty, sequences::leave_sequence, sequences::leave_sequence_length);
     (void)ignored;
     tcsetattr(tty, TCSANOW, &saved_modes);
 }

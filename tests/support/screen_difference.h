@@ -13,11 +13,19 @@ namespace pagina_test {
 
 // The palette index a PC colour number (0-15) is shown in.
 int ansi_index(int pc_colour);
+// The PC colour number's red, green and blue on a VGA.
+Rgb vga_rgb(int pc_colour);
+
+// How the viewer was to send colours: as the 16 ANSI palette indexes, or
+// as the VGA's own colours in 24 bits (COLORTERM=truecolor).
+enum class ScreenColours { ansi, vga_rgb };
 
 // The first difference, described, or "" when the terminal shows exactly
-// these cells (and this cursor when check_cursor is set).
+// these cells (and this cursor when check_cursor is set), in colours sent
+// the way colours says.
 std::string screen_difference(const VirtualTerminal& terminal,
                               const Cell (&cells)[screen_rows][screen_columns], int cursor_row,
-                              int cursor_column, bool check_cursor = true);
+                              int cursor_column, bool check_cursor = true,
+                              ScreenColours colours = ScreenColours::ansi);
 
 }  // namespace pagina_test

@@ -29,7 +29,11 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
     std::vector<std::string> env;
     auto overridden = [&](const std::string& entry) {
         std::string name = entry.substr(0, entry.find('='));
-        if (name == "TERM" || name == "COLUMNS" || name == "LINES") return true;
+        // COLORTERM too: the viewer chooses its colours by it, and a test
+        // says which it wants.
+        if (name == "TERM" || name == "COLUMNS" || name == "LINES" || name == "COLORTERM") {
+            return true;
+        }
         for (const std::string& e : options.environment) {
             if (e.substr(0, e.find('=')) == name) return true;
         }

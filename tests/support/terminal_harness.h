@@ -37,7 +37,8 @@ struct SessionOptions {
     int rows = 25;
     int columns = 80;
     // Extra environment entries, "NAME=value"; they override the inherited
-    // ones. TERM is xterm-256color unless given here.
+    // ones. TERM is xterm-256color unless given here; COLORTERM is not
+    // inherited (the 16 ANSI colours) unless given here.
     std::vector<std::string> environment;
     std::vector<std::string> arguments;  // after argv[0]
     // When set, standard output goes to this file (created or emptied)

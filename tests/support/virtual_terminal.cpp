@@ -83,6 +83,28 @@ int VirtualTerminal::background(int row, int column) const {
     return colour_index(cell_at(screen_, row, column).bg, false);
 }
 
+namespace {
+Rgb as_rgb(const VTermScreen* screen, VTermColor colour) {
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+}
+}  // namespace
+
+Rgb VirtualTerminal::foreground_rgb(int row, int column) const {
+    return as_rgb(screen_, cell_at(screen_, row, column).fg);
+}
+
+Rgb VirtualTerminal::background_rgb(int row, int column) const {
+    return as_rgb(screen_, cell_at(screen_, row, column).bg);
+}
+
+void VirtualTerminal::set_palette_colour(int index, Rgb colour) {
+    VTermColor c;
+    vterm_color_rgb(&c, static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green),
+                    static_cast<uint8_t>(colour.blue));
+    vterm_state_set_palette_color(vterm_obtain_state(vt_), index, &c);
+}
+
 bool VirtualTerminal::blink(int row, int column) const {
     return cell_at(screen_, row, column).attrs.blink != 0;
 }

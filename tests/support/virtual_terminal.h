@@ -19,6 +19,12 @@ namespace pagina_test {
 constexpr int default_colour = -1;  // the terminal's default, never sent by the viewer
 constexpr int rgb_colour = -2;
 
+// A colour as red, green and blue.
+struct Rgb {
+    int red, green, blue;
+    bool operator==(const Rgb&) const = default;
+};
+
 class VirtualTerminal {
 public:
     VirtualTerminal(int rows, int columns);
@@ -35,6 +41,8 @@ public:
     // Forgets everything shown: every cell empty in the default colours,
     // the cursor home, the modes as at power-on.
     void clear();
+    // Gives palette entry index (0-15) another colour, as a theme does.
+    void set_palette_colour(int index, Rgb colour);
 
     // The code point in a cell; ' ' for an empty or erased cell.
     uint32_t glyph(int row, int column) const;
@@ -42,6 +50,10 @@ public:
     std::string row_text(int row) const;
     int foreground(int row, int column) const;
     int background(int row, int column) const;
+    // The colours as the terminal shows them: a palette index through its
+    // palette (see set_palette_colour), a 24-bit colour as it was given.
+    Rgb foreground_rgb(int row, int column) const;
+    Rgb background_rgb(int row, int column) const;
     bool blink(int row, int column) const;
     bool bold(int row, int column) const;
     int cursor_row() const;

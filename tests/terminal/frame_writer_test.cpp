@@ -178,18 +178,34 @@ std::string numbered_text(int count) {
     return text;
 }
 
+// Whether the bytes set a scroll region (ESC [ ... r).
+bool sets_region(const std::string& bytes) {
+    for (const auto& piece : pagina_test::split_output(bytes)) {
+        if (piece.sequence && piece.bytes.size() > 2 && piece.bytes[1] == '[' && piece.bytes.back() == 'r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first Down sets the scroll region over the page area; it stays set,
+// so the next Down and the Up only move to its edge and scroll.
 TEST(FrameWriter, DownAndUpScrollInARegionAndSendOnlyTheNewLine) {
     run_in_terminal(make_image(numbered_text(60)), {keys::down, keys::down, keys::up}, 25, 80);
     ASSERT_GE(frames.size(), 4u);
     const std::string& down = frames[1];
     EXPECT_NE(down.find("\x1b[2;24r"), std::string::npos);
-    EXPECT_NE(down.find("\x1b" "D"), std::string::npos);
+    EXPECT_NE(down.find("\n"), std::string::npos);
     EXPECT_NE(down.find("Numbered line 24 end"), std::string::npos);
     EXPECT_EQ(down.find("Numbered line 23 "), std::string::npos);  // moved, not sent again
     EXPECT_EQ(down.find("Numbered line 2 "), std::string::npos);
     EXPECT_EQ(down.find("Row="), std::string::npos);  // only the digit that changed
+    const std::string& again = frames[2];
+    EXPECT_FALSE(sets_region(again));
+    EXPECT_NE(again.find("Numbered line 25 end"), std::string::npos);
+    EXPECT_EQ(again.find("Numbered line 24 "), std::string::npos);
     const std::string& up = frames[3];
-    EXPECT_NE(up.find("\x1b[2;24r"), std::string::npos);
+    EXPECT_EQ(up.find("\x1b[2;24r"), std::string::npos);
     EXPECT_NE(up.find("\x1b" "M"), std::string::npos);
     EXPECT_NE(up.find("Numbered line 2 end"), std::string::npos);
     EXPECT_EQ(up.find("Numbered line 3 "), std::string::npos);
@@ -229,16 +245,27 @@ TEST_F(ModelFrames, AScrollLogThatTheRowsDoNotBearOutIsNotUsed) {
     EXPECT_EQ(bytes.find("\x1b[2;24r"), std::string::npos);
 }
 
-TEST_F(ModelFrames, ScrollsOtherThanTheWholePageByOneAreDrawnCellByCell) {
-    for (int row = 1; row <= 23; ++row) write_row(row, "row " + std::to_string(row), 0x07);
+// Any scroll of whole rows is made by the terminal in a region over its
+// window, whatever the count; rows moved are not sent again. Part of a
+// row's width cannot be scrolled by a terminal: those cells are sent.
+TEST_F(ModelFrames, ScrollsOfWholeRowsAreMadeByTheTerminalInTheirWindow) {
+    for (int row = 1; row <= 23; ++row) write_row(row, "row " + std::to_string(row) + " text", 0x07);
     send();
     scroll_window_up(1, 0, 23, 39, 1, 0x07);  // half the width
-    EXPECT_EQ(send().find("\x1b[2;24r"), std::string::npos);
+    EXPECT_FALSE(sets_region(send()));
     scroll_window_down(1, 0, 23, 79, 2, 0x07);  // two rows
-    EXPECT_EQ(send().find("\x1b[2;24r"), std::string::npos);
+    std::string two = send();
+    EXPECT_NE(two.find("\x1b[2;24r"), std::string::npos);
+    EXPECT_EQ(two.find("row 9 text"), std::string::npos);
     scroll_window_up(1, 0, 23, 79, 1, 0x30);  // one row, cyan fill
     scroll_window_up(1, 0, 23, 79, 1, 0x30);  // and again, in one frame
-    EXPECT_EQ(send().find("\x1b[2;24r"), std::string::npos);
+    std::string twice = send();
+    EXPECT_FALSE(sets_region(twice));  // still set
+    EXPECT_EQ(twice.find("row 9 text"), std::string::npos);
+    scroll_window_up(5, 0, 10, 79, 3, 0x4E);  // another window
+    std::string other = send();
+    EXPECT_NE(other.find("\x1b[6;11r"), std::string::npos);
+    EXPECT_EQ(other.find("row 9 text"), std::string::npos);
 }
 
 TEST_F(ModelFrames, AnUnchangedModelSendsNothing) {

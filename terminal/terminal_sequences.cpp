@@ -1,0 +1,237 @@
+#include "terminal/terminal_sequences.h"
+
+#include "console/cp437.h"
+
+// The pieces of leave_sequence, which is a constant; the writers below
+// use the same pieces.
+#define PAGINA_SAVE_CURSOR "\x1b" "7"
+#define PAGINA_RESTORE_CURSOR "\x1b" "8"
+#define PAGINA_WHOLE_SCREEN_REGION "\x1b[r"
+#define PAGINA_DEFAULT_COLOURS "\x1b[0m"
+
+namespace sequences {
+
+namespace {
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey)
+// to ANSI colour numbers.
+constexpr uint8_t ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr Rgb vga_palette[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+bool same_text(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// ESC [ n final, with n left out where it is 1 (the default).
+void put_counted(Output& out, int n, char final_byte) {
+    put(out, "\x1b[");
+    if (n != 1) put_number(out, n);
+    put(out, static_cast<uint8_t>(final_byte));
+}
+
+// One SGR parameter list, separated by ';'.
+struct Parameters {
+    Output& out;
+    bool first;
+    void add(int value) {
+        if (!first) put(out, ';');
+        put_number(out, value);
+        first = false;
+    }
+};
+
+void add_foreground(Parameters& p, ColourMode mode, uint8_t attr) {
+    int colour = attr & 0x0F;
+    if (mode == ColourMode::vga_rgb) {
+        Rgb rgb = vga_palette[colour];
+        p.add(38);
+        p.add(2);
+        p.add(rgb.red);
+        p.add(rgb.green);
+        p.add(rgb.blue);
+    } else {
+        p.add(((colour & 0x08) != 0 ? 90 : 30) + ansi_colour[colour & 0x07]);
+    }
+}
+
+void add_background(Parameters& p, ColourMode mode, uint8_t attr) {
+    int colour = (attr >> 4) & 0x07;
+    if (mode == ColourMode::vga_rgb) {
+        Rgb rgb = vga_palette[colour];
+        p.add(48);
+        p.add(2);
+        p.add(rgb.red);
+        p.add(rgb.green);
+        p.add(rgb.blue);
+    } else {
+        p.add(40 + ansi_colour[colour]);
+    }
+}
+}  // namespace
+
+Output buffer_output(uint8_t* bytes, size_t capacity) {
+    return {bytes, capacity, 0, false};
+}
+
+Output counting_output() {
+    return {nullptr, 0, 0, false};
+}
+
+void put(Output& out, uint8_t byte) {
+    if (out.bytes == nullptr) {
+        ++out.length;
+    } else if (out.length < out.capacity) {
+        out.bytes[out.length++] = byte;
+    } else {
+        out.overflowed = true;
+    }
+}
+
+void put(Output& out, const char* text) {
+    while (*text != 0) put(out, static_cast<uint8_t>(*text++));
+}
+
+void put_number(Output& out, int n) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && count < 8);
+    while (count > 0) put(out, static_cast<uint8_t>(digits[--count]));
+}
+
+bool is_blank(uint8_t character) {
+    return character == 0 || character == ' ';
+}
+
+void put_glyph(Output& out, uint8_t character) {
+    if (is_blank(character)) {
+        put(out, ' ');
+        return;
+    }
+    uint8_t bytes[4];
+    int length = utf8_encode(cp437_to_unicode(character), bytes);
+    for (int i = 0; i < length; ++i) put(out, bytes[i]);
+}
+
+ColourMode colour_mode_for(const char* colorterm) {
+    if (colorterm != nullptr && (same_text(colorterm, "truecolor") || same_text(colorterm, "24bit"))) {
+        return ColourMode::vga_rgb;
+    }
+    return ColourMode::ansi;
+}
+
+Rgb vga_colour(int pc_colour) {
+    return vga_palette[pc_colour & 0x0F];
+}
+
+void put_colours(Output& out, ColourMode mode, bool from_known, uint8_t from, uint8_t attr) {
+    put(out, "\x1b[");
+    Parameters p{out, true};
+    if (!from_known) {
+        p.add(0);
+        if ((attr & 0x80) != 0) p.add(5);
+        add_foreground(p, mode, attr);
+        add_background(p, mode, attr);
+    } else {
+        uint8_t changed = static_cast<uint8_t>(from ^ attr);
+        if ((changed & 0x80) != 0) p.add((attr & 0x80) != 0 ? 5 : 25);
+        if ((changed & 0x0F) != 0) add_foreground(p, mode, attr);
+        if ((changed & 0x70) != 0) add_background(p, mode, attr);
+    }
+    put(out, 'm');
+}
+
+void put_default_colours(Output& out) {
+    put(out, PAGINA_DEFAULT_COLOURS);
+}
+
+void put_position(Output& out, int row, int column) {
+    put(out, "\x1b[");
+    if (row != 0 || column != 0) put_number(out, row + 1);
+    if (column != 0) {
+        put(out, ';');
+        put_number(out, column + 1);
+    }
+    put(out, 'H');
+}
+
+void put_column(Output& out, int column) {
+    put_counted(out, column + 1, 'G');
+}
+
+void put_row(Output& out, int row) {
+    put_counted(out, row + 1, 'd');
+}
+
+void put_forward(Output& out, int n) {
+    put_counted(out, n, 'C');
+}
+
+void put_back(Output& out, int n) {
+    put_counted(out, n, 'D');
+}
+
+void put_up(Output& out, int n) {
+    put_counted(out, n, 'A');
+}
+
+void put_down(Output& out, int n) {
+    put_counted(out, n, 'B');
+}
+
+void put_carriage_return(Output& out) {
+    put(out, '\r');
+}
+
+void put_line_feeds(Output& out, int n) {
+    for (int i = 0; i < n; ++i) put(out, '\n');
+}
+
+void put_reverse_index(Output& out) {
+    put(out, "\x1b" "M");
+}
+
+void put_erase_to_line_end(Output& out) {
+    put(out, "\x1b[K");
+}
+
+void put_erase_characters(Output& out, int n) {
+    put_counted(out, n, 'X');
+}
+
+void put_erase_screen(Output& out) {
+    put(out, "\x1b[2J");
+}
+
+void put_delete_lines(Output& out, int n) {
+    put_counted(out, n, 'M');
+}
+
+void put_scroll_region(Output& out, int top, int bottom) {
+    put(out, "\x1b[");
+    put_number(out, top + 1);
+    put(out, ';');
+    put_number(out, bottom + 1);
+    put(out, 'r');
+}
+
+void put_whole_screen_region(Output& out) {
+    put(out, PAGINA_WHOLE_SCREEN_REGION);
+}
+
+const char leave_sequence[] = PAGINA_SAVE_CURSOR PAGINA_WHOLE_SCREEN_REGION PAGINA_RESTORE_CURSOR
+    PAGINA_DEFAULT_COLOURS;
+const size_t leave_sequence_length = sizeof leave_sequence - 1;
+
+}  // namespace sequences
