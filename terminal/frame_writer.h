@@ -43,8 +43,9 @@ struct TerminalPicture {
     sequences::ColourMode colours;
 };
 
-// Enough for any frame, the first included.
-constexpr size_t frame_buffer_size = 65536;
+// Enough for any frame, the first included: at most 3 bytes of glyph and
+// 40 of colours a cell in 24-bit colour, and the moves and erases.
+constexpr size_t frame_buffer_size = 131072;
 
 // Forgets what the terminal shows, so that the next frame paints the whole
 // screen (at start, after a resize, after something else wrote on the

@@ -24,7 +24,10 @@
 #include "support/screen_difference.h"
 #include "support/virtual_terminal.h"
 
+using pagina_test::Rgb;
+using pagina_test::ScreenColours;
 using pagina_test::VirtualTerminal;
+using sequences::ColourMode;
 
 namespace {
 
@@ -36,9 +39,18 @@ std::vector<std::string> frames;  // the bytes of each frame of the run
 const std::vector<Key>* script = nullptr;
 size_t next_key = 0;
 int failed_frames = 0;
+ColourMode colour_mode = ColourMode::ansi;  // how the frames send colours
 
 std::string difference(const VirtualTerminal& vt, const ScreenModel& model) {
-    return pagina_test::screen_difference(vt, model.cells, model.cursor_row, model.cursor_column);
+    return pagina_test::screen_difference(
+        vt, model.cells, model.cursor_row, model.cursor_column, true,
+        colour_mode == ColourMode::vga_rgb ? ScreenColours::vga_rgb : ScreenColours::ansi);
+}
+
+// A theme, as a terminal's settings give one: none of the 16 colours is
+// what the PC shows.
+void use_a_theme(VirtualTerminal& vt) {
+    for (int i = 0; i < 16; ++i) vt.set_palette_colour(i, {20 + i * 13, 200 - i * 11, 7 + i * 5});
 }
 
 void send_frame() {
@@ -75,6 +87,7 @@ void run_in_terminal(const std::vector<uint8_t>& image, const std::vector<Key>& 
     reset_viewer_state();
     reset_screen();
     forget_terminal(shown, static_cast<uint16_t>(rows), static_cast<uint16_t>(columns));
+    shown.colours = colour_mode;
     set_output_is_console(true);  // the print prompt goes onto the screen
     script = &keys;
     next_key = 0;
@@ -150,13 +163,18 @@ TEST(FrameWriter, TerminalShowsTheModelAfterEveryKey) {
     struct Size {
         int rows, columns;
     };
-    for (Size size : {Size{25, 80}, Size{30, 100}}) {
-        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
-        run_in_terminal(make_image(sample_text()), navigation_keys(), size.rows, size.columns);
-        EXPECT_GT(frames.size(), 40u);
-        run_in_terminal(numbered_lines(5), {keys::down, keys::page_down, keys::end, keys::right},
-                        size.rows, size.columns);
+    for (ColourMode mode : {ColourMode::ansi, ColourMode::vga_rgb}) {
+        colour_mode = mode;
+        for (Size size : {Size{25, 80}, Size{30, 100}}) {
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                         (mode == ColourMode::vga_rgb ? ", 24-bit colour" : ", ANSI colours"));
+            run_in_terminal(make_image(sample_text()), navigation_keys(), size.rows, size.columns);
+            EXPECT_GT(frames.size(), 40u);
+            run_in_terminal(numbered_lines(5), {keys::down, keys::page_down, keys::end, keys::right},
+                            size.rows, size.columns);
+        }
     }
+    colour_mode = ColourMode::ansi;
 }
 
 TEST(FrameWriter, QuittingLeavesStatusRowClearedAndCursorOnRow23) {
@@ -268,6 +286,73 @@ TEST_F(ModelFrames, ScrollsOfWholeRowsAreMadeByTheTerminalInTheirWindow) {
     EXPECT_EQ(other.find("row 9 text"), std::string::npos);
 }
 
+// Whether the terminal's scroll region is the whole screen: a line feed on
+// the last row scrolls everything up. Changes what the terminal shows.
+bool whole_screen_scrolls(VirtualTerminal& vt) {
+    std::string second_row = vt.row_text(1);
+    vt.feed("\x1b[25;1H\n");
+    return vt.row_text(0) == second_row;
+}
+
+class RegionFrames : public ModelFrames {
+protected:
+    // Rows of text, then a Down's scroll: the frame sets a scroll region.
+    void scroll_once() {
+        for (int row = 0; row <= 24; ++row) write_row(row, "row " + std::to_string(row), 0x1E);
+        send();
+        scroll_window_up(1, 0, 23, 79, 1, 0x1E);
+        ASSERT_TRUE(sets_region(send()));
+    }
+};
+
+TEST_F(RegionFrames, LeavingPutsTheScrollRegionAndTheColoursBackWhereTheCursorIs) {
+    scroll_once();
+    int row = vt.cursor_row(), column = vt.cursor_column();
+    size_t n = leave_terminal(shown, frame, sizeof frame);
+    vt.feed(frame, n);
+    EXPECT_EQ(vt.cursor_row(), row);
+    EXPECT_EQ(vt.cursor_column(), column);
+    vt.feed("\x1b[20;40Hx");
+    EXPECT_EQ(vt.foreground(19, 39), pagina_test::default_colour);
+    EXPECT_EQ(vt.background(19, 39), pagina_test::default_colour);
+    EXPECT_TRUE(whole_screen_scrolls(vt));
+    // Forgotten: nothing more to put back, and the next frame paints all.
+    EXPECT_EQ(leave_terminal(shown, frame, sizeof frame), 0u);
+    send();
+}
+
+TEST_F(RegionFrames, TheSignalHandlersConstantDoesTheSame) {
+    scroll_once();
+    int row = vt.cursor_row(), column = vt.cursor_column();
+    vt.feed(reinterpret_cast<const uint8_t*>(sequences::leave_sequence),
+            sequences::leave_sequence_length);
+    EXPECT_EQ(vt.cursor_row(), row);
+    EXPECT_EQ(vt.cursor_column(), column);
+    EXPECT_TRUE(whole_screen_scrolls(vt));
+}
+
+TEST_F(RegionFrames, ARepaintStartsWithTheWholeScreenAsScrollRegion) {
+    scroll_once();
+    forget_terminal(shown, 25, 80);  // as at a resize or a continue
+    send();
+    EXPECT_TRUE(whole_screen_scrolls(vt));
+}
+
+// With the region kept, the rows below it are reached by absolute moves:
+// a line feed at the region's bottom would scroll it.
+TEST_F(RegionFrames, RowsAroundAKeptRegionAreDrawnInPlace) {
+    scroll_once();
+    for (int i = 0; i < 6; ++i) {
+        write_row(23, "last page row " + std::to_string(i), 0x1E);
+        write_row(24, "status " + std::to_string(i), 0x0F);
+        write_row(0, "banner " + std::to_string(i), 0x0F);
+        write_row(1, "first page row " + std::to_string(i), 0x1E);
+        send();
+        scroll_window_down(1, 0, 23, 79, 1, 0x1E);
+        send();
+    }
+}
+
 TEST_F(ModelFrames, AnUnchangedModelSendsNothing) {
     write_row(3, "something", 0x4E);
     send();
@@ -339,6 +424,88 @@ TEST_F(ModelFrames, ARepaintBringsBackAClearedTerminal) {
     send();
 }
 
+// Every attribute, after every other one, in both ways of sending colours,
+// on a terminal with a theme: in 24-bit colour each cell shows the VGA's
+// own red, green and blue whatever the theme (brown is #AA5500); with the
+// ANSI colours it shows the theme's colour for the ANSI index of the PC
+// colour. Bit 7 blinks and never brightens the background.
+TEST(FrameWriterColours, EveryAttributeShowsInItsColoursInBothModes) {
+    for (ColourMode mode : {ColourMode::ansi, ColourMode::vga_rgb}) {
+        SCOPED_TRACE(mode == ColourMode::vga_rgb ? "24-bit colour" : "ANSI colours");
+        VirtualTerminal vt(25, 80);
+        use_a_theme(vt);
+        Rgb theme[16];
+        for (int i = 0; i < 16; ++i) theme[i] = {20 + i * 13, 200 - i * 11, 7 + i * 5};
+        TerminalPicture picture{};
+        forget_terminal(picture, 25, 80);
+        picture.colours = mode;
+        reset_screen();
+        int failures = 0;
+        for (int first = 0; first < 256 && failures < 5; ++first) {
+            // Cell pairs (first, other): every change from and to it; a
+            // blank every seventh cell.
+            for (int i = 0; i < 2000; ++i) {
+                uint8_t attr = static_cast<uint8_t>(i % 2 == 0 ? first : (i / 2 + first) % 256);
+                uint8_t character = i % 7 == 3 ? uint8_t{' '} : static_cast<uint8_t>('A' + i % 26);
+                screen.cells[i / 80][i % 80] = {character, attr};
+            }
+            vt.feed(frame, write_frame(picture, screen, frame, sizeof frame));
+            for (int i = 0; i < 2000 && failures < 5; ++i) {
+                int row = i / 80, column = i % 80;
+                Cell cell = screen.cells[row][column];
+                int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
+                Rgb want_fg = mode == ColourMode::vga_rgb ? pagina_test::vga_rgb(fg)
+                                                          : theme[pagina_test::ansi_index(fg)];
+                Rgb want_bg = mode == ColourMode::vga_rgb ? pagina_test::vga_rgb(bg)
+                                                          : theme[pagina_test::ansi_index(bg)];
+                bool blank = cell.character == ' ';
+                bool right = vt.background_rgb(row, column) == want_bg &&
+                             (blank || (vt.foreground_rgb(row, column) == want_fg &&
+                                        vt.blink(row, column) == ((cell.attr & 0x80) != 0)));
+                if (!right) {
+                    ++failures;
+                    ADD_FAILURE() << "attr " << std::hex << int(cell.attr) << " at (" << std::dec
+                                  << row << "," << column << ")";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(pagina_test::vga_rgb(6), (Rgb{0xAA, 0x55, 0x00}));  // brown, not dark yellow
+}
+
+// The 24-bit mode is chosen from COLORTERM as terminals set it.
+TEST(FrameWriterColours, TwentyFourBitColourWhereColortermSaysSo) {
+    struct Case {
+        const char* colorterm;
+        ColourMode mode;
+    };
+    const Case cases[] = {{"truecolor", ColourMode::vga_rgb}, {"24bit", ColourMode::vga_rgb},
+                          {nullptr, ColourMode::ansi},        {"", ColourMode::ansi},
+                          {"yes", ColourMode::ansi},          {"truecolour", ColourMode::ansi},
+                          {"truecolor2", ColourMode::ansi}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sequences::colour_mode_for(c.colorterm), c.mode)
+            << (c.colorterm == nullptr ? "(not set)" : c.colorterm);
+    }
+}
+
+TEST(FrameWriterColours, PcAttributesBecomeTwentyFourBitColours) {
+    struct Case {
+        uint8_t attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0x07, "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+        {0x6E, "\x1b[0;38;2;255;255;85;48;2;170;85;0m"},     // yellow on brown
+        {0xF1, "\x1b[0;5;38;2;0;0;170;48;2;170;170;170m"},   // blinking blue on grey
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[attribute_sequence_size];
+        size_t n = attribute_sequence(c.attr, bytes, ColourMode::vga_rgb);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), n), c.sgr) << std::hex << int(c.attr);
+    }
+}
+
 TEST(FrameWriterColours, PcAttributesBecomeExplicitAnsiColours) {
     struct Case {
         uint8_t attr;
@@ -357,7 +524,7 @@ TEST(FrameWriterColours, PcAttributesBecomeExplicitAnsiColours) {
         {0xF1, "\x1b[0;5;34;47m"}, // blinking blue on grey
     };
     for (const Case& c : cases) {
-        uint8_t bytes[16];
+        uint8_t bytes[attribute_sequence_size];
         size_t n = attribute_sequence(c.attr, bytes);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), n), c.sgr) << std::hex << int(c.attr);
     }
