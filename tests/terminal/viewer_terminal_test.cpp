@@ -81,8 +81,12 @@ protected:
         return run;
     }
 
+    // How the viewer under test sends colours (COLORTERM=truecolor: 24-bit).
+    static inline ScreenColours colours = ScreenColours::ansi;
+
     static std::string difference(const TerminalSession& term, const Snapshot& shot) {
-        return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column);
+        return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column,
+                                 true, colours);
     }
 
     // Waits until the terminal shows the picture; a failure names the
@@ -135,6 +139,14 @@ std::string coloured_document() {
     return text;
 }
 
+// Whether the terminal's scroll region is the whole screen: a line feed on
+// its last row scrolls every row up. Changes what the terminal shows.
+bool whole_screen_scrolls(VirtualTerminal& vt) {
+    std::string second_row = vt.row_text(1);
+    vt.feed("\x1b[" + std::to_string(vt.rows()) + ";1H\n");
+    return vt.row_text(0) == second_row;
+}
+
 std::vector<Press> a_tour() {
     std::vector<Press> p = {down, down, down, up, page_down, page_down, page_up, right, right,
                             down, left, end, up, home, up, page_up};
@@ -157,6 +169,22 @@ TEST_F(ViewerInTerminal, ShowsWhatTheScreenModelShowsAfterEveryKey) {
     TerminalSession term;
     ASSERT_TRUE(term.start(viewer));
     expect_same_as_model(term, image, a_tour(), "Fixture viewer banner");
+}
+
+// Where the terminal says it shows 24-bit colour, the PC's own colours.
+TEST_F(ViewerInTerminal, InTwentyFourBitColourShowsTheVgaColoursAfterEveryKey) {
+    std::vector<uint8_t> image = make_image(coloured_document());
+    std::string viewer = fixture("COLOURS", image);
+    for (const char* colorterm : {"truecolor", "24bit"}) {
+        SCOPED_TRACE(colorterm);
+        TerminalSession term;
+        SessionOptions options;
+        options.environment = {std::string("COLORTERM=") + colorterm};
+        ASSERT_TRUE(term.start(viewer, options));
+        colours = ScreenColours::vga_rgb;
+        expect_same_as_model(term, image, a_tour(), "Fixture viewer banner");
+        colours = ScreenColours::ansi;
+    }
 }
 
 TEST_F(ViewerInTerminal, OnALargerTerminalUsesTheTopLeftCellsOnly) {
@@ -302,6 +330,9 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
         ASSERT_TRUE(term.start(viewer, options));
         ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
         ASSERT_NE(term.stty_settings(), term.initial_stty_settings());
+        term.send(down.bytes);  // the frame sets a scroll region
+        ASSERT_TRUE(term.wait_for_text(24, "Row=0002"));
+        term.wait_quiet(50);
         if (way.signal_number == 0) {
             term.send(E);
         } else {
@@ -311,6 +342,7 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, way.signal_number == 0 ? 0 : 128 + way.signal_number);
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+        EXPECT_TRUE(whole_screen_scrolls(term.screen()));
     }
 }
 
@@ -421,22 +453,27 @@ TEST_F(ViewerInTerminal, AResizeRepaintsTheWholeScreen) {
     std::string viewer = fixture("COLOURS", image);
     TerminalSession term;
     ASSERT_TRUE(term.start(viewer));
-    ViewerRun run = model_run(image, {down, escape}, "Fixture viewer banner");
+    ViewerRun run = model_run(image, {down, up, escape}, "Fixture viewer banner");
     expect_shows(term, run.frames[0], "first frame");
     // Larger: painted again from nothing.
     term.resize(30, 100, true);
     expect_shows(term, run.frames[0], "after growing to 100x30");
-    // Too small: nothing is drawn meanwhile.
-    term.resize(20, 70, true);
+    // Too small: nothing is drawn meanwhile, and the scroll region a
+    // Down set is put back at once.
+    term.send(down.bytes);
+    expect_shows(term, run.frames[1], "after Down");
+    term.resize(20, 70, false);
     term.wait_quiet(200);
+    EXPECT_TRUE(whole_screen_scrolls(term.screen()));
+    term.screen().clear();
     size_t before = term.bytes_received();
     term.wait_quiet(200);
     EXPECT_EQ(term.bytes_received(), before);
     // Large enough again: painted again, and keys work on.
     term.resize(25, 80, true);
-    expect_shows(term, run.frames[0], "after coming back to 80x25");
-    term.send(down.bytes);
-    expect_shows(term, run.frames[1], "after Down");
+    expect_shows(term, run.frames[1], "after coming back to 80x25");
+    term.send(up.bytes);
+    expect_shows(term, run.frames[2], "after Up");
     term.send(E);
     EXPECT_EQ(term.wait_exit(), 0);
 }
