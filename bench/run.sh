@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the viewer of the user's guide and the benchmark, then measures
-# the bytes and times of the viewer and of less on the same document.
-# Writes bench/RESULTS.md and prints the table.
+# Builds the viewers of the user's guide and of the long, wide and blank
+# lines, and the benchmark, then measures the bytes and times of the viewer
+# (16 ANSI colours and 24-bit colour) and of less on the same documents.
+# Writes bench/RESULTS.md and prints it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pagina-bench pagina1
-"$build/bench/pagina-bench" "$build/PAGINA1" images/PAGINA1.TXT bench/RESULTS.md
+cmake -S . -B "$build" -DPAGINA_TESTS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target pagina-bench pagina1 bench_lines
+"$build/bench/pagina-bench" "$@" bench/RESULTS.md \
+  "$build/PAGINA1" images/PAGINA1.TXT printer \
+  "$build/bench/LINES" bench/LINES.TXT needle

@@ -143,13 +143,13 @@ bool horizontal_possible(const TerminalPicture& shown, Horizontal horizontal, bo
 // The shortest move from where the terminal's cursor is to (row, column),
 // and its cost.
 Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost) {
-    Move best{true, false, Vertical::stay, Horizontal::stay};
-    cost = cost_of([&](Output& o) { put_move(o, shown, best, row, column); });
-    if (!shown.cursor_known) return best;
-    if (shown.cursor_row == row && shown.cursor_column == column) {
+    if (shown.cursor_known && shown.cursor_row == row && shown.cursor_column == column) {
         cost = 0;
         return {false, false, Vertical::stay, Horizontal::stay};
     }
+    Move best{true, false, Vertical::stay, Horizontal::stay};
+    cost = cost_of([&](Output& o) { put_move(o, shown, best, row, column); });
+    if (!shown.cursor_known) return best;
     constexpr Vertical verticals[] = {Vertical::stay, Vertical::line_feeds, Vertical::up,
                                       Vertical::down, Vertical::row};
     constexpr Horizontal horizontals[] = {Horizontal::stay,   Horizontal::carriage_return,
@@ -180,11 +180,53 @@ Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost)
     return best;
 }
 
-void move_to(Output& out, TerminalPicture& shown, int row, int column) {
+int pen_cost(const TerminalPicture& shown, uint8_t attr) {
+    if (shown.pen_known && shown.pen == attr) return 0;
+    return cost_of([&](Output& o) { put_colours(o, shown.colours, shown.pen_known, shown.pen, attr); });
+}
+
+// The cursor and the colours back from the terminal's save slot.
+void take_saved(TerminalPicture& shown) {
+    note_cursor(shown, shown.saved_row, shown.saved_column);
+    shown.pen = shown.saved_pen;
+    shown.pen_known = shown.saved_pen_known;
+}
+
+// Moves the cursor to (row, column) for writing the cell wanted there
+// (nullptr: for no cell), by the shortest move from where the cursor is,
+// or from the saved cursor after putting it back, whichever costs less
+// with the colours the cell then needs.
+void move_for(Output& out, TerminalPicture& shown, int row, int column, const Cell* wanted) {
     int cost;
     Move move = cheapest_move(shown, row, column, cost);
+    if (cost == 0 && (wanted == nullptr || pen_cost(shown, pen_for(shown, *wanted)) == 0)) return;
+    if (shown.saved_known) {
+        uint8_t row_now = shown.cursor_row, column_now = shown.cursor_column, pen_now = shown.pen;
+        bool cursor_known_now = shown.cursor_known, pen_known_now = shown.pen_known;
+        int here = cost + (wanted != nullptr ? pen_cost(shown, pen_for(shown, *wanted)) : 0);
+        take_saved(shown);
+        int from_saved;
+        Move saved_move = cheapest_move(shown, row, column, from_saved);
+        int there = cost_of([](Output& o) { put_restore_cursor(o); }) + from_saved +
+                    (wanted != nullptr ? pen_cost(shown, pen_for(shown, *wanted)) : 0);
+        if (there < here) {
+            put_restore_cursor(out);
+            put_move(out, shown, saved_move, row, column);
+            note_cursor(shown, row, column);
+            return;
+        }
+        shown.cursor_row = row_now;
+        shown.cursor_column = column_now;
+        shown.cursor_known = cursor_known_now;
+        shown.pen = pen_now;
+        shown.pen_known = pen_known_now;
+    }
     put_move(out, shown, move, row, column);
     note_cursor(shown, row, column);
+}
+
+void move_to(Output& out, TerminalPicture& shown, int row, int column) {
+    move_for(out, shown, row, column, nullptr);
 }
 
 // To any column of a row, the cursor's own or the first, whichever is
@@ -314,7 +356,7 @@ bool erase_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model,
     // In the middle of a row the cursor must be moved past the run after.
     if (!to_end) erase += cost_of([&](Output& o) { put_forward(o, run); });
     if (run <= erase) return false;
-    move_to(out, shown, row, column);
+    move_for(out, shown, row, column, &model.cells[row][column]);
     set_pen(out, shown, pen_for(shown, model.cells[row][column]));
     if (by_line_end) {
         put_erase_to_line_end(out);
@@ -326,7 +368,7 @@ bool erase_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model,
 }
 
 void write_cell(Output& out, TerminalPicture& shown, Cell wanted, int row, int column) {
-    move_to(out, shown, row, column);
+    move_for(out, shown, row, column, &wanted);
     set_pen(out, shown, pen_for(shown, wanted));
     put_glyph(out, wanted.character);
     shown.cells[row][column] = {is_blank(wanted.character) ? uint8_t{' '} : wanted.character,
@@ -427,6 +469,8 @@ void clear_window(Output& out, TerminalPicture& shown, const ScreenModel& model,
 enum class Start { repaint, changes, scrolled, cleared };
 
 void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model, Start start) {
+    int start_row = shown.cursor_row, start_column = shown.cursor_column;
+    bool start_known = shown.cursor_known;
     switch (start) {
         case Start::repaint: start_repaint(out, shown, model); break;
         case Start::changes: break;
@@ -441,12 +485,30 @@ void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model
             break;
         }
     }
-    for (int row = 0; row < screen_rows; ++row) update_row(out, shown, model, row);
+    // A count past its limit is given up: another way is shorter.
+    for (int row = 0; row < screen_rows && !out.overflowed; ++row) update_row(out, shown, model, row);
     shown.cells_known = true;
     int cursor_row = model.cursor_row < screen_rows ? model.cursor_row : screen_rows - 1;
     int cursor_column =
         model.cursor_column < screen_columns ? model.cursor_column : screen_columns - 1;
     move_to(out, shown, cursor_row, cursor_column);
+    // Where the cursor comes back to the same place at every key (the
+    // status row's end), the next frame can come back by the save slot,
+    // with the colours it was left in.
+    bool back_where_it_was =
+        start_known && start_row == cursor_row && start_column == cursor_column;
+    bool slot_holds_it = shown.saved_known && shown.saved_row == cursor_row &&
+                         shown.saved_column == cursor_column &&
+                         shown.saved_pen_known == shown.pen_known &&
+                         (!shown.pen_known || shown.saved_pen == shown.pen);
+    if (back_where_it_was && !slot_holds_it && out.length > 0) {
+        put_save_cursor(out);
+        shown.saved_row = static_cast<uint8_t>(cursor_row);
+        shown.saved_column = static_cast<uint8_t>(cursor_column);
+        shown.saved_pen = shown.pen;
+        shown.saved_pen_known = shown.pen_known;
+        shown.saved_known = true;
+    }
 }
 }  // namespace
 
@@ -455,6 +517,7 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
     shown.cursor_known = false;
     shown.pen_known = false;
     shown.region_known = false;
+    shown.saved_known = false;
     shown.terminal_rows = rows;
     shown.terminal_columns = columns;
 }
@@ -465,22 +528,24 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, size_t capacity) {
     Start start = Start::repaint;
     if (shown.cells_known) {
+        // The likelier winners first; later ones are counted only up to
+        // the best so far.
         Start ways[3];
         int count = 0;
-        ways[count++] = Start::changes;
         if (log_is_row_scrolls(model)) ways[count++] = Start::scrolled;
         int top = 0, bottom = 0;
         if (shown.terminal_columns == screen_columns && blanked_window(model, top, bottom)) {
             ways[count++] = Start::cleared;
         }
+        ways[count++] = Start::changes;
         start = ways[0];
         if (count > 1) {
             size_t best = 0;
             for (int i = 0; i < count; ++i) {
                 TerminalPicture trial = shown;
-                Output counter = counting_output();
+                Output counter = counting_output(best);
                 compose_frame(counter, trial, model, ways[i]);
-                if (i == 0 || counter.length < best) {
+                if (!counter.overflowed && (i == 0 || counter.length < best)) {
                     best = counter.length;
                     start = ways[i];
                 }

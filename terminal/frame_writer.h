@@ -32,6 +32,12 @@ struct TerminalPicture {
     // The current colours, as a PC attribute.
     uint8_t pen;
     bool pen_known;
+    // What the terminal's save slot holds: a cursor position and colours.
+    uint8_t saved_row;
+    uint8_t saved_column;
+    uint8_t saved_pen;
+    bool saved_pen_known;
+    bool saved_known;
     // The scroll region: terminal rows region_top to region_bottom.
     uint16_t region_top;
     uint16_t region_bottom;

@@ -82,13 +82,13 @@ Output buffer_output(uint8_t* bytes, size_t capacity) {
     return {bytes, capacity, 0, false};
 }
 
-Output counting_output() {
-    return {nullptr, 0, 0, false};
+Output counting_output(size_t limit) {
+    return {nullptr, limit, 0, false};
 }
 
 void put(Output& out, uint8_t byte) {
     if (out.bytes == nullptr) {
-        ++out.length;
+        if (++out.length > out.capacity && out.capacity > 0) out.overflowed = true;
     } else if (out.length < out.capacity) {
         out.bytes[out.length++] = byte;
     } else {
@@ -200,6 +200,14 @@ void put_line_feeds(Output& out, int n) {
 
 void put_reverse_index(Output& out) {
     put(out, "\x1b" "M");
+}
+
+void put_save_cursor(Output& out) {
+    put(out, PAGINA_SAVE_CURSOR);
+}
+
+void put_restore_cursor(Output& out) {
+    put(out, PAGINA_RESTORE_CURSOR);
 }
 
 void put_erase_to_line_end(Output& out) {

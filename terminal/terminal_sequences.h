@@ -12,13 +12,13 @@ namespace sequences {
 
 struct Output {
     uint8_t* bytes;  // nullptr: the bytes are only counted
-    size_t capacity;
+    size_t capacity;  // counted only: 0, or the count past which overflowed is set
     size_t length;
     bool overflowed;
 };
 
 Output buffer_output(uint8_t* bytes, size_t capacity);
-Output counting_output();
+Output counting_output(size_t limit = 0);
 
 // What a writer puts into an output, counted.
 template <typename Write>
@@ -77,6 +77,11 @@ void put_carriage_return(Output& out);
 void put_line_feeds(Output& out, int n);
 // At the top of the scroll region the region scrolls down.
 void put_reverse_index(Output& out);
+
+// The cursor's position and the colours, saved in the terminal's one slot
+// and put back from it (DECSC, DECRC).
+void put_save_cursor(Output& out);
+void put_restore_cursor(Output& out);
 
 // ---- Erases, in the current background ---------------------------------
 

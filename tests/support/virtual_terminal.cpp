@@ -113,6 +113,36 @@ bool VirtualTerminal::bold(int row, int column) const {
     return cell_at(screen_, row, column).attrs.bold != 0;
 }
 
+namespace {
+VTermColor pen_colour(VTerm* vt, VTermAttr which) {
+    VTermValue value{};
+    vterm_state_get_penattr(vterm_obtain_state(vt), which, &value);
+    return value.color;
+}
+}  // namespace
+
+int VirtualTerminal::pen_foreground() const {
+    return colour_index(pen_colour(vt_, VTERM_ATTR_FOREGROUND), true);
+}
+
+int VirtualTerminal::pen_background() const {
+    return colour_index(pen_colour(vt_, VTERM_ATTR_BACKGROUND), false);
+}
+
+Rgb VirtualTerminal::pen_foreground_rgb() const {
+    return as_rgb(screen_, pen_colour(vt_, VTERM_ATTR_FOREGROUND));
+}
+
+Rgb VirtualTerminal::pen_background_rgb() const {
+    return as_rgb(screen_, pen_colour(vt_, VTERM_ATTR_BACKGROUND));
+}
+
+bool VirtualTerminal::pen_blink() const {
+    VTermValue value{};
+    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BLINK, &value);
+    return value.boolean != 0;
+}
+
 int VirtualTerminal::cursor_row() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -56,6 +56,12 @@ public:
     Rgb background_rgb(int row, int column) const;
     bool blink(int row, int column) const;
     bool bold(int row, int column) const;
+    // The colours and blink the next text is written in.
+    int pen_foreground() const;
+    int pen_background() const;
+    Rgb pen_foreground_rgb() const;
+    Rgb pen_background_rgb() const;
+    bool pen_blink() const;
     int cursor_row() const;
     int cursor_column() const;
 
