@@ -39,7 +39,7 @@ using namespace pagina_test;
 
 namespace {
 constexpr int quiet_ms = 100;
-int runs = 5;
+int runs = 7;
 constexpr int rows = 25;
 constexpr int columns = 80;
 
@@ -455,26 +455,42 @@ bool run_once(const std::string& path, const std::vector<std::string>& arguments
     return true;
 }
 
-bool measure(const std::string& path, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment, bool viewer,
-             const std::vector<Scenario>& list, std::map<std::string, Figures>& result) {
+// One program as the bench runs it.
+struct Program {
+    std::string path;
+    std::vector<std::string> arguments, environment;
+    bool viewer;
+    std::map<std::string, Figures> result;
     std::map<std::string, std::vector<double>> times;
+};
+
+// Runs every program `runs` times, taking turns, so that a busy machine
+// slows them alike. Bytes and floors are those of the first run (every run
+// must send the same); times are the medians.
+bool measure(std::vector<Program*> programs, const std::vector<Scenario>& list) {
     for (int i = 0; i < runs; ++i) {
-        std::map<std::string, Figures> one;
-        if (!run_once(path, arguments, environment, viewer, list, i == 0, one)) return false;
-        for (auto& [name, f] : one) {
-            times[name].push_back(f.ms);
-            if (i == 0) {
-                result[name] = f;
-            } else if (f.bytes != result[name].bytes) {
-                fprintf(stderr, "%s: %s sent %.1f bytes, %.1f in the first run\n", path.c_str(),
-                        name.c_str(), f.bytes, result[name].bytes);
+        for (Program* p : programs) {
+            std::map<std::string, Figures> one;
+            if (!run_once(p->path, p->arguments, p->environment, p->viewer, list, i == 0, one)) {
+                fprintf(stderr, "cannot run %s\n", p->path.c_str());
+                return false;
+            }
+            for (auto& [name, f] : one) {
+                p->times[name].push_back(f.ms);
+                if (i == 0) {
+                    p->result[name] = f;
+                } else if (f.bytes != p->result[name].bytes) {
+                    fprintf(stderr, "%s: %s sent %.1f bytes, %.1f in the first run\n", p->path.c_str(),
+                            name.c_str(), f.bytes, p->result[name].bytes);
+                }
             }
         }
     }
-    for (auto& [name, list_of_times] : times) {
-        std::sort(list_of_times.begin(), list_of_times.end());
-        result[name].ms = list_of_times[list_of_times.size() / 2];
+    for (Program* p : programs) {
+        for (auto& [name, list_of_times] : p->times) {
+            std::sort(list_of_times.begin(), list_of_times.end());
+            p->result[name].ms = list_of_times[list_of_times.size() / 2];
+        }
     }
     return true;
 }
@@ -555,16 +571,13 @@ int main(int argc, char** argv) {
     for (; arg + 2 < argc; arg += 3) {
         std::string viewer = argv[arg], text = argv[arg + 1], word = argv[arg + 2];
         std::vector<Scenario> list = scenarios(count_lines(text), word);
-        std::map<std::string, Figures> ansi, rgb, theirs;
-        if (!measure(viewer, {}, {"COLORTERM="}, true, list, ansi) ||
-            !measure(viewer, {}, {"COLORTERM=truecolor"}, true, list, rgb)) {
-            fprintf(stderr, "cannot run %s\n", viewer.c_str());
-            return 1;
-        }
-        if (!measure(less, {text}, less_env, false, list, theirs)) {
-            fprintf(stderr, "cannot run less\n");
-            return 1;
-        }
+        Program ansi_viewer{viewer, {}, {"COLORTERM="}, true, {}, {}};
+        Program rgb_viewer{viewer, {}, {"COLORTERM=truecolor"}, true, {}, {}};
+        Program less_program{less, {text}, less_env, false, {}, {}};
+        if (!measure({&ansi_viewer, &rgb_viewer, &less_program}, list)) return 1;
+        std::map<std::string, Figures>& ansi = ansi_viewer.result;
+        std::map<std::string, Figures>& rgb = rgb_viewer.result;
+        std::map<std::string, Figures>& theirs = less_program.result;
         std::vector<std::string> names = {"start"};
         for (const Scenario& s : list) names.push_back(s.name);
         for (int mode = 0; mode < 2; ++mode) {

@@ -113,31 +113,93 @@ void put_move(Output& out, const TerminalPicture& shown, Move move, int row, int
     }
 }
 
-bool vertical_possible(const TerminalPicture& shown, Vertical vertical, bool inside, int at_row,
-                       int row) {
-    switch (vertical) {
-        case Vertical::stay: return at_row == row;
-        case Vertical::line_feeds:
-        case Vertical::down:
-            return inside && row > at_row && vertical_move_lands(shown, at_row, row);
-        case Vertical::up: return inside && row < at_row && vertical_move_lands(shown, at_row, row);
-        case Vertical::row: return inside && row != at_row;
+// What each cursor sequence costs, measured once by writing it into a
+// counting output: the moves are weighed for every changed run of cells.
+struct MoveCosts {
+    uint8_t position[screen_rows][screen_columns];
+    uint8_t column[screen_columns];
+    uint8_t row[screen_rows];
+    uint8_t forward[screen_columns + 1];
+    uint8_t back[screen_columns + 1];
+    uint8_t up[screen_rows];
+    uint8_t down[screen_rows];
+    uint8_t carriage_return;
+    uint8_t line_feed;
+    uint8_t glyph[256];
+};
+
+MoveCosts move_costs;
+bool move_costs_measured = false;
+
+const MoveCosts& costs() {
+    if (move_costs_measured) return move_costs;
+    MoveCosts& m = move_costs;
+    auto measure = [](auto write) { return static_cast<uint8_t>(cost_of(write)); };
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            m.position[r][c] = measure([&](Output& o) { put_position(o, r, c); });
+        }
+        m.row[r] = measure([&](Output& o) { put_row(o, r); });
+        m.up[r] = measure([&](Output& o) { put_up(o, r); });
+        m.down[r] = measure([&](Output& o) { put_down(o, r); });
     }
-    return false;
+    for (int c = 0; c < screen_columns; ++c) m.column[c] = measure([&](Output& o) { put_column(o, c); });
+    for (int n = 0; n <= screen_columns; ++n) {
+        m.forward[n] = measure([&](Output& o) { put_forward(o, n); });
+        m.back[n] = measure([&](Output& o) { put_back(o, n); });
+    }
+    m.carriage_return = measure([](Output& o) { put_carriage_return(o); });
+    m.line_feed = measure([](Output& o) { put_line_feeds(o, 1); });
+    for (int b = 0; b < 256; ++b) {
+        m.glyph[b] = measure([&](Output& o) { put_glyph(o, static_cast<uint8_t>(b)); });
+    }
+    move_costs_measured = true;
+    return m;
 }
 
-bool horizontal_possible(const TerminalPicture& shown, Horizontal horizontal, bool inside,
-                         int at_column, int row, int column) {
-    switch (horizontal) {
-        case Horizontal::stay: return at_column == column;
-        case Horizontal::carriage_return: return column == 0 && at_column != 0;
-        case Horizontal::forward: return inside && column > at_column;
-        case Horizontal::back: return inside && column < at_column;
-        case Horizontal::column: return at_column != column;
-        case Horizontal::rewrite:
-            return inside && column > at_column && rewrite_fits(shown, row, at_column, column);
+constexpr int impossible = 1 << 20;
+
+int vertical_cost(const TerminalPicture& shown, Vertical vertical, bool inside, int at_row, int row) {
+    const MoveCosts& m = costs();
+    switch (vertical) {
+        case Vertical::stay: return at_row == row ? 0 : impossible;
+        case Vertical::line_feeds:
+            return inside && row > at_row && vertical_move_lands(shown, at_row, row)
+                       ? (row - at_row) * m.line_feed
+                       : impossible;
+        case Vertical::down:
+            return inside && row > at_row && vertical_move_lands(shown, at_row, row)
+                       ? m.down[row - at_row]
+                       : impossible;
+        case Vertical::up:
+            return inside && row < at_row && vertical_move_lands(shown, at_row, row)
+                       ? m.up[at_row - row]
+                       : impossible;
+        case Vertical::row: return inside && row != at_row ? m.row[row] : impossible;
     }
-    return false;
+    return impossible;
+}
+
+// limit: a rewrite is weighed only while it stays below it.
+int horizontal_cost(const TerminalPicture& shown, Horizontal horizontal, bool inside, int at_column,
+                    int row, int column, int limit) {
+    const MoveCosts& m = costs();
+    switch (horizontal) {
+        case Horizontal::stay: return at_column == column ? 0 : impossible;
+        case Horizontal::carriage_return:
+            return column == 0 && at_column != 0 ? m.carriage_return : impossible;
+        case Horizontal::forward: return inside && column > at_column ? m.forward[column - at_column] : impossible;
+        case Horizontal::back: return inside && column < at_column ? m.back[at_column - column] : impossible;
+        case Horizontal::column: return at_column != column ? m.column[column] : impossible;
+        case Horizontal::rewrite: {
+            if (!inside || column <= at_column || column - at_column >= limit) return impossible;
+            if (!rewrite_fits(shown, row, at_column, column)) return impossible;
+            int cost = 0;
+            for (int c = at_column; c < column && cost < limit; ++c) cost += m.glyph[shown.cells[row][c].character];
+            return cost;
+        }
+    }
+    return impossible;
 }
 
 // The shortest move from where the terminal's cursor is to (row, column),
@@ -148,7 +210,7 @@ Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost)
         return {false, false, Vertical::stay, Horizontal::stay};
     }
     Move best{true, false, Vertical::stay, Horizontal::stay};
-    cost = cost_of([&](Output& o) { put_move(o, shown, best, row, column); });
+    cost = costs().position[row][column];
     if (!shown.cursor_known) return best;
     constexpr Vertical verticals[] = {Vertical::stay, Vertical::line_feeds, Vertical::up,
                                       Vertical::down, Vertical::row};
@@ -158,21 +220,21 @@ Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost)
     for (int pass = 0; pass < 2; ++pass) {
         bool return_first = pass == 1;
         int at_column = return_first ? 0 : shown.cursor_column;
+        int first = return_first ? costs().carriage_return : 0;
         // After a carriage return the column is 0 for certain; at column
         // 80 the terminal may hold a pending wrap.
         bool inside = at_column < past_last_column;
         for (Vertical vertical : verticals) {
-            if (!vertical_possible(shown, vertical, inside, shown.cursor_row, row)) continue;
+            if ((vertical == Vertical::stay) != (row == shown.cursor_row)) continue;
+            int up_to_here = first + vertical_cost(shown, vertical, inside, shown.cursor_row, row);
+            if (up_to_here >= cost) continue;
             for (Horizontal horizontal : horizontals) {
                 if (return_first && horizontal == Horizontal::carriage_return) continue;
-                // A rewrite costs at least a byte a cell.
-                if (horizontal == Horizontal::rewrite && column - at_column >= cost) continue;
-                if (!horizontal_possible(shown, horizontal, inside, at_column, row, column)) continue;
-                Move move{false, return_first, vertical, horizontal};
-                int move_cost = cost_of([&](Output& o) { put_move(o, shown, move, row, column); });
-                if (move_cost < cost) {
-                    cost = move_cost;
-                    best = move;
+                int total = up_to_here + horizontal_cost(shown, horizontal, inside, at_column, row,
+                                                         column, cost - up_to_here);
+                if (total < cost) {
+                    cost = total;
+                    best = {false, return_first, vertical, horizontal};
                 }
             }
         }
@@ -200,10 +262,13 @@ void move_for(Output& out, TerminalPicture& shown, int row, int column, const Ce
     int cost;
     Move move = cheapest_move(shown, row, column, cost);
     if (cost == 0 && (wanted == nullptr || pen_cost(shown, pen_for(shown, *wanted)) == 0)) return;
-    if (shown.saved_known) {
+    int here = cost + (wanted != nullptr ? pen_cost(shown, pen_for(shown, *wanted)) : 0);
+    // The slot holds the status row's end: it is worth trying for moves
+    // to that row.
+    if (shown.saved_known && shown.saved_row == row &&
+        here > cost_of([](Output& o) { put_restore_cursor(o); })) {
         uint8_t row_now = shown.cursor_row, column_now = shown.cursor_column, pen_now = shown.pen;
         bool cursor_known_now = shown.cursor_known, pen_known_now = shown.pen_known;
-        int here = cost + (wanted != nullptr ? pen_cost(shown, pen_for(shown, *wanted)) : 0);
         take_saved(shown);
         int from_saved;
         Move saved_move = cheapest_move(shown, row, column, from_saved);
@@ -526,10 +591,13 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
 // letting the terminal scroll them first is another, and where it blanked
 // a window, blanking it first. Each way is counted and the shortest sent.
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, size_t capacity) {
-    Start start = Start::repaint;
-    if (shown.cells_known) {
-        // The likelier winners first; later ones are counted only up to
-        // the best so far.
+    Output out = buffer_output(bytes, capacity);
+    if (!shown.cells_known) {
+        compose_frame(out, shown, model, Start::repaint);
+    } else {
+        // The likelier winners first: the first is written, the others
+        // counted only up to the best so far, and a shorter one written
+        // instead.
         Start ways[3];
         int count = 0;
         if (log_is_row_scrolls(model)) ways[count++] = Start::scrolled;
@@ -538,22 +606,19 @@ size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, s
             ways[count++] = Start::cleared;
         }
         ways[count++] = Start::changes;
-        start = ways[0];
-        if (count > 1) {
-            size_t best = 0;
-            for (int i = 0; i < count; ++i) {
-                TerminalPicture trial = shown;
-                Output counter = counting_output(best);
-                compose_frame(counter, trial, model, ways[i]);
-                if (!counter.overflowed && (i == 0 || counter.length < best)) {
-                    best = counter.length;
-                    start = ways[i];
-                }
+        TerminalPicture before = shown;
+        compose_frame(out, shown, model, ways[0]);
+        for (int i = 1; i < count && out.length > 0; ++i) {
+            TerminalPicture trial = before;
+            Output counter = counting_output(out.length);
+            compose_frame(counter, trial, model, ways[i]);
+            if (!counter.overflowed && counter.length < out.length) {
+                shown = before;
+                out = buffer_output(bytes, capacity);
+                compose_frame(out, shown, model, ways[i]);
             }
         }
     }
-    Output out = buffer_output(bytes, capacity);
-    compose_frame(out, shown, model, start);
     if (out.overflowed) {
         // Cannot happen with frame_buffer_size; if it did, what was cut
         // off is painted again by a whole repaint next time.

@@ -168,9 +168,10 @@ void TerminalSession::type(const std::string& text) {
 }
 
 void TerminalSession::feed(const char* bytes, size_t count) {
+    // When the bytes came, before the emulator's time spent on them.
+    last_output_ = Clock::now();
     output_.append(bytes, count);
     terminal_->feed(reinterpret_cast<const uint8_t*>(bytes), count);
-    last_output_ = Clock::now();
 }
 
 bool TerminalSession::pump(int timeout_ms) {
