@@ -533,6 +533,9 @@ Verdict judge(const std::string& name, const Figures& ours, const Figures* less)
     }
     if (name == "Down" || name == "Up") {
         bool met = ours.bytes <= 0.85 * less->bytes && ours.bytes <= 1.3 * ours.floor;
+        if (ours.floor > 0.85 * less->bytes) {
+            return {"≤ 0.85× less (below the floor: no writer can), ≤ 1.3× floor", met};
+        }
         return {"≤ 0.85× less, ≤ 1.3× floor", met};
     }
     if (less == nullptr) return {"≤ 1.15× floor", ours.bytes <= 1.15 * ours.floor};

@@ -110,17 +110,28 @@ void put_number(Output& out, int n) {
     while (count > 0) put(out, static_cast<uint8_t>(digits[--count]));
 }
 
-bool is_blank(uint8_t character) {
-    return character == 0 || character == ' ';
+namespace {
+// The one place a screen byte becomes the bytes of its glyph.
+int encode_glyph(uint8_t character, uint8_t* bytes) {
+    if (is_blank(character)) {
+        bytes[0] = ' ';
+        return 1;
+    }
+    return utf8_encode(cp437_to_unicode(character), bytes);
 }
+}  // namespace
 
 void put_glyph(Output& out, uint8_t character) {
-    if (is_blank(character)) {
-        put(out, ' ');
+    uint8_t bytes[4];
+    if (out.bytes == nullptr) {
+        // Only counted: the lengths are known once encoded.
+        static uint8_t lengths[256];
+        if (lengths[character] == 0) lengths[character] = static_cast<uint8_t>(encode_glyph(character, bytes));
+        out.length += lengths[character];
+        if (out.capacity > 0 && out.length > out.capacity) out.overflowed = true;
         return;
     }
-    uint8_t bytes[4];
-    int length = utf8_encode(cp437_to_unicode(character), bytes);
+    int length = encode_glyph(character, bytes);
     for (int i = 0; i < length; ++i) put(out, bytes[i]);
 }
 

@@ -35,7 +35,9 @@ void put_number(Output& out, int n);
 // ---- Text --------------------------------------------------------------
 
 // A blank (0x00 or space) is a space.
-bool is_blank(uint8_t character);
+inline bool is_blank(uint8_t character) {
+    return character == 0 || character == ' ';
+}
 // A screen byte as its code page 437 glyph in UTF-8.
 void put_glyph(Output& out, uint8_t character);
 
