@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "terminal/posix_dos_services.h"
+#include "terminal/terminal_sequences.h"
 
 extern char** environ;
 
@@ -246,7 +247,14 @@ int16_t dos_open(const char* name) {
 }
 
 void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
-    if (isatty(handle)) printed_on_terminal = true;
+    if (isatty(handle) && !printed_on_terminal) {
+        // The frames keep a scroll region and colours set: the text goes
+        // onto a terminal as the frames found it (it scrolls whole, in the
+        // terminal's own colours); the screen is painted whole after it.
+        ssize_t ignored = ::write(handle, sequences::leave_sequence, sequences::leave_sequence_length);
+        (void)ignored;
+        printed_on_terminal = true;
+    }
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(handle, bytes + done, count - done);

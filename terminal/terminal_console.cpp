@@ -74,8 +74,8 @@ size_t clipped_paint(uint16_t rows, uint16_t columns) {
         int pen = -1;
         for (int column = 0; column < shown_columns; ++column) {
             Cell cell = screen.cells[row][column];
-            if (cell.attr != pen && at + 16 <= sizeof frame) {
-                at += attribute_sequence(cell.attr, frame + at);
+            if (cell.attr != pen && at + attribute_sequence_size <= sizeof frame) {
+                at += attribute_sequence(cell.attr, frame + at, shown.colours);
                 pen = cell.attr;
             }
             uint8_t glyph[4] = {' ', 0, 0, 0};

@@ -116,7 +116,7 @@ protected:
         EXPECT_EQ(term.wait_exit(), 0);
         EXPECT_EQ(run.final_screen.cursor_row, 23);
         EXPECT_EQ(run.final_screen.cursor_column, 0);
-        EXPECT_EQ(screen_difference(term.screen(), run.final_screen.cells, 0, 0, false), "")
+        EXPECT_EQ(screen_difference(term.screen(), run.final_screen.cells, 0, 0, false, colours), "")
             << "screen left at quitting";
         EXPECT_EQ(term.screen().cursor_row(), 24);
         EXPECT_EQ(term.screen().cursor_column(), 0);
