@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "terminal/posix_dos_services.h"
+#include "terminal/terminal_sequences.h"
 #include "support/fixture_viewer.h"
 #include "support/screen_difference.h"
 #include "support/scripted_console.h"
@@ -344,6 +345,29 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
         EXPECT_TRUE(whole_screen_scrolls(term.screen()));
     }
+}
+
+// The frames keep a scroll region: a print onto the terminal itself puts
+// it back first, so the text scrolls the whole screen (and the terminal's
+// own history) in the terminal's own colours.
+TEST_F(ViewerInTerminal, APrintOntoTheTerminalStartsFromTheWholeScreenInItsOwnColours) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    term.send(down.bytes);  // the frame sets a scroll region
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0002"));
+    term.send("t");
+    ASSERT_TRUE(term.wait_for_text(5, "ENTER:"));
+    term.send("/dev/tty\r");
+    ASSERT_TRUE(term.wait_until([&] { return term.output().find("Line 60\r\n") != std::string::npos; }));
+    size_t text = term.output().find("Line 1\r\nLine 2\r\n");
+    ASSERT_NE(text, std::string::npos);
+    const std::string leave = sequences::leave_sequence;
+    ASSERT_GE(text, leave.size());
+    EXPECT_EQ(term.output().substr(text - leave.size(), leave.size()), leave);
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
 }
 
 // Stopped by SIGSTOP, which it cannot see, the viewer leaves the terminal
