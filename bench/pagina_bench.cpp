@@ -293,8 +293,10 @@ int page_rows_in_place(const Shot& a, const Shot& b) {
 // What any writer must send to turn `before` into `after`: the least of
 // writing the changes as they are; of scrolling the page area by the
 // rows that match best first (a scroll region already set, the cursor
-// moved to its edge, one line feed or reverse index a row); and of
-// clearing the page area first (the cursor to its first row, one delete).
+// moved to its edge, one line feed or reverse index a row); of clearing
+// the page area first (the cursor to its first row, one delete); and of
+// erasing the whole screen first (each cell then blank in the background
+// it wants, which is less than any writer gets).
 int floor_bytes(const Shot& before, const Shot& after) {
     auto writer = [&](const Shot& start, int row, int column, int spent) {
         Writer w{after, start, row, column, before.pen, spent, before.cursor_row, before.cursor_column,
@@ -332,6 +334,12 @@ int floor_bytes(const Shot& before, const Shot& after) {
     }
     int clear = move_cost(before, before.cursor_row, before.cursor_column, 1, 0) + counted(23);
     best = std::min(best, writer(cleared, 1, 0, clear));
+    // The whole screen erased (ED 2), in the background each cell wants.
+    Shot erased = before;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) erased.cells[r][c] = {' ', -1, after.cells[r][c].bg, false};
+    }
+    best = std::min(best, writer(erased, before.cursor_row, before.cursor_column, 4));
     return best;
 }
 
