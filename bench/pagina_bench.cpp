@@ -15,7 +15,8 @@
 //
 // A scenario's bytes are what its keys make the program write; its time
 // is from sending each key to the last byte of its output (the output then
-// stays quiet), summed over its keys, the median of the runs. Its floor is
+// stays quiet), summed over its keys, the median of the runs. The programs
+// run side by side, each key sent to each in turn. Its floor is
 // what any writer must send to turn the screen before each key into the one
 // after it: the UTF-8 bytes of the cells that changed, the colour changes
 // among them, and the shortest cursor moves between them (with the page
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -412,57 +414,6 @@ size_t trimmed_length(std::string text) {
     return start == std::string::npos ? 0 : text.size() - start;
 }
 
-// One run of a program through every scenario. With floors set, the
-// floor of each key is computed too (the same every run).
-bool run_once(const std::string& path, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment, bool viewer,
-              const std::vector<Scenario>& list, bool floors, std::map<std::string, Figures>& out) {
-    TerminalSession term;
-    SessionOptions options;
-    options.arguments = arguments;
-    options.environment = environment;
-    Clock::time_point start = Clock::now();
-    if (!term.start(path, options)) return false;
-    if (!term.wait_quiet(quiet_ms * 3, 10000)) return false;
-    Figures& first = out["start"];
-    first.bytes = static_cast<double>(term.bytes_received());
-    first.ms = ms_between(start, term.last_output_time());
-    if (floors) {
-        first.floor = floor_bytes(empty_shot(), take_shot(term.screen()));
-        first.text = trimmed_length(term.row_text(0)) + trimmed_length(term.row_text(24));
-    }
-    for (const Scenario& s : list) {
-        const std::vector<Step>& steps = viewer ? s.viewer : s.less;
-        if (steps.empty()) continue;
-        Figures f;
-        for (int i = 0; i < s.repeat; ++i) {
-            for (const Step& step : steps) {
-                Shot before;
-                if (floors) before = take_shot(term.screen());
-                size_t bytes_before = term.bytes_received();
-                Clock::time_point sent = Clock::now();
-                if (step.text.empty()) {
-                    term.press(step.key);
-                } else {
-                    term.send(step.text);
-                }
-                term.wait_quiet(quiet_ms, 10000);
-                size_t bytes = term.bytes_received() - bytes_before;
-                f.bytes += static_cast<double>(bytes);
-                if (bytes > 0) f.ms += ms_between(sent, term.last_output_time());
-                if (floors) f.floor += floor_bytes(before, take_shot(term.screen()));
-            }
-        }
-        f.bytes /= s.repeat;
-        f.ms /= s.repeat;
-        f.floor /= s.repeat;
-        out[s.name] = f;
-    }
-    term.signal(SIGTERM);
-    term.wait_exit(2000);
-    return true;
-}
-
 // One program as the bench runs it.
 struct Program {
     std::string path;
@@ -472,24 +423,92 @@ struct Program {
     std::map<std::string, std::vector<double>> times;
 };
 
-// Runs every program `runs` times, taking turns, so that a busy machine
-// slows them alike. Bytes and floors are those of the first run (every run
-// must send the same); times are the medians.
+// One run of the programs through every scenario, side by side: each key
+// goes to each program in turn, so a busy machine slows them alike. With
+// floors set, the floor of each viewer key is computed too (the same every
+// run).
+bool run_once(std::vector<Program*>& programs, const std::vector<Scenario>& list, bool floors,
+              std::vector<std::map<std::string, Figures>>& out) {
+    std::vector<std::unique_ptr<TerminalSession>> terms;
+    out.assign(programs.size(), {});
+    for (size_t p = 0; p < programs.size(); ++p) {
+        terms.push_back(std::make_unique<TerminalSession>());
+        TerminalSession& term = *terms.back();
+        SessionOptions options;
+        options.arguments = programs[p]->arguments;
+        options.environment = programs[p]->environment;
+        Clock::time_point start = Clock::now();
+        if (!term.start(programs[p]->path, options) || !term.wait_quiet(quiet_ms * 3, 10000)) {
+            fprintf(stderr, "cannot run %s\n", programs[p]->path.c_str());
+            return false;
+        }
+        Figures& first = out[p]["start"];
+        first.bytes = static_cast<double>(term.bytes_received());
+        first.ms = ms_between(start, term.last_output_time());
+        if (floors && programs[p]->viewer) {
+            first.floor = floor_bytes(empty_shot(), take_shot(term.screen()));
+            first.text = trimmed_length(term.row_text(0)) + trimmed_length(term.row_text(24));
+        }
+    }
+    for (const Scenario& s : list) {
+        std::vector<Figures> f(programs.size());
+        size_t longest = std::max(s.viewer.size(), s.less.size());
+        for (int i = 0; i < s.repeat; ++i) {
+            for (size_t k = 0; k < longest; ++k) {
+                for (size_t p = 0; p < programs.size(); ++p) {
+                    const std::vector<Step>& steps = programs[p]->viewer ? s.viewer : s.less;
+                    if (k >= steps.size()) continue;
+                    const Step& step = steps[k];
+                    TerminalSession& term = *terms[p];
+                    bool floor = floors && programs[p]->viewer;
+                    Shot before;
+                    if (floor) before = take_shot(term.screen());
+                    size_t bytes_before = term.bytes_received();
+                    Clock::time_point sent = Clock::now();
+                    if (step.text.empty()) {
+                        term.press(step.key);
+                    } else {
+                        term.send(step.text);
+                    }
+                    term.wait_quiet(quiet_ms, 10000);
+                    size_t bytes = term.bytes_received() - bytes_before;
+                    f[p].bytes += static_cast<double>(bytes);
+                    if (bytes > 0) f[p].ms += ms_between(sent, term.last_output_time());
+                    if (floor) f[p].floor += floor_bytes(before, take_shot(term.screen()));
+                }
+            }
+        }
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const std::vector<Step>& steps = programs[p]->viewer ? s.viewer : s.less;
+            if (steps.empty()) continue;
+            f[p].bytes /= s.repeat;
+            f[p].ms /= s.repeat;
+            f[p].floor /= s.repeat;
+            out[p][s.name] = f[p];
+        }
+    }
+    for (auto& term : terms) {
+        term->signal(SIGTERM);
+        term->wait_exit(2000);
+    }
+    return true;
+}
+
+// Runs the programs `runs` times. Bytes and floors are those of the first
+// run (every run must send the same); times are the medians.
 bool measure(std::vector<Program*> programs, const std::vector<Scenario>& list) {
     for (int i = 0; i < runs; ++i) {
-        for (Program* p : programs) {
-            std::map<std::string, Figures> one;
-            if (!run_once(p->path, p->arguments, p->environment, p->viewer, list, i == 0, one)) {
-                fprintf(stderr, "cannot run %s\n", p->path.c_str());
-                return false;
-            }
-            for (auto& [name, f] : one) {
-                p->times[name].push_back(f.ms);
+        std::vector<std::map<std::string, Figures>> all;
+        if (!run_once(programs, list, i == 0, all)) return false;
+        for (size_t p = 0; p < programs.size(); ++p) {
+            Program* program = programs[p];
+            for (auto& [name, f] : all[p]) {
+                program->times[name].push_back(f.ms);
                 if (i == 0) {
-                    p->result[name] = f;
-                } else if (f.bytes != p->result[name].bytes) {
-                    fprintf(stderr, "%s: %s sent %.1f bytes, %.1f in the first run\n", p->path.c_str(),
-                            name.c_str(), f.bytes, p->result[name].bytes);
+                    program->result[name] = f;
+                } else if (f.bytes != program->result[name].bytes) {
+                    fprintf(stderr, "%s: %s sent %.1f bytes, %.1f in the first run\n",
+                            program->path.c_str(), name.c_str(), f.bytes, program->result[name].bytes);
                 }
             }
         }
@@ -629,7 +648,8 @@ int main(int argc, char** argv) {
         << "with no options (LANG=C.UTF-8). Scenarios run in the order listed, each from where the "
         << "one before left the view. Bytes per key for Down and Up (ten of each); times are the "
         << "median of " << runs << " runs, from sending each key to the last byte of its output, "
-        << "summed over the scenario's keys. The floor is what any writer must send for the same "
+        << "summed over the scenario's keys; the three programs run side by side, each key sent "
+        << "to each in turn. The floor is what any writer must send for the same "
         << "change of screen: the UTF-8 bytes of the changed cells, the colour changes among them "
         << "and the shortest cursor moves between them (rows scrolled or the page cleared first "
         << "where shorter). A time is \"not met\" where it is above less's.\n"
