@@ -14,8 +14,8 @@
 // command (its own g, G, NNNg, /WORD and n where its keys differ).
 //
 // A scenario's bytes are what its keys make the program write; its time
-// is from sending each key to the last byte of its output (the output then
-// stays quiet), summed over its keys, the median of the runs. The programs
+// is from sending a key to the last byte of its output (the output then
+// stays quiet), for its slowest key, the median of the runs. The programs
 // run side by side, each key sent to each in turn. Its floor is
 // what any writer must send to turn the screen before each key into the one
 // after it: the UTF-8 bytes of the cells that changed, the colour changes
@@ -454,6 +454,7 @@ bool run_once(std::vector<Program*>& programs, const std::vector<Scenario>& list
         std::vector<Figures> f(programs.size());
         size_t longest = std::max(s.viewer.size(), s.less.size());
         for (int i = 0; i < s.repeat; ++i) {
+            std::vector<double> slowest(programs.size(), 0.0);
             for (size_t k = 0; k < longest; ++k) {
                 for (size_t p = 0; p < programs.size(); ++p) {
                     const std::vector<Step>& steps = programs[p]->viewer ? s.viewer : s.less;
@@ -473,10 +474,11 @@ bool run_once(std::vector<Program*>& programs, const std::vector<Scenario>& list
                     term.wait_quiet(quiet_ms, 10000);
                     size_t bytes = term.bytes_received() - bytes_before;
                     f[p].bytes += static_cast<double>(bytes);
-                    if (bytes > 0) f[p].ms += ms_between(sent, term.last_output_time());
+                    if (bytes > 0) slowest[p] = std::max(slowest[p], ms_between(sent, term.last_output_time()));
                     if (floor) f[p].floor += floor_bytes(before, take_shot(term.screen()));
                 }
             }
+            for (size_t p = 0; p < programs.size(); ++p) f[p].ms += slowest[p];
         }
         for (size_t p = 0; p < programs.size(); ++p) {
             const std::vector<Step>& steps = programs[p]->viewer ? s.viewer : s.less;
@@ -647,8 +649,8 @@ int main(int argc, char** argv) {
         << "Each document in an 80x25 pseudo-terminal read by libvterm, TERM=xterm-256color; less "
         << "with no options (LANG=C.UTF-8). Scenarios run in the order listed, each from where the "
         << "one before left the view. Bytes per key for Down and Up (ten of each); times are the "
-        << "median of " << runs << " runs, from sending each key to the last byte of its output, "
-        << "summed over the scenario's keys; the three programs run side by side, each key sent "
+        << "median of " << runs << " runs, from sending a key to the last byte of its output, "
+        << "for the scenario's slowest key (per key for Down and Up); the three programs run side by side, each key sent "
         << "to each in turn. The floor is what any writer must send for the same "
         << "change of screen: the UTF-8 bytes of the changed cells, the colour changes among them "
         << "and the shortest cursor moves between them (rows scrolled or the page cleared first "
