@@ -130,11 +130,11 @@ mode_t without_umask(mode_t mode) {
 void split_path(const std::string& path, std::string& folder, std::string& name) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        folder = ".";
+        folder.assign(1, '.');
         name = path;
     } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
+        folder.assign(path, 0, slash == 0 ? 1 : slash);
+        name.assign(path, slash + 1, std::string::npos);
     }
 }
 

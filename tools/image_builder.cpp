@@ -72,12 +72,13 @@ void check_anchor_markers(const SourceLine& line, const std::vector<MarkupEvent>
         }
         if (is_digit(marker.name) && !renderer_hides_anchor(events, marker.at)) {
             const int key = marker.name == '0' ? 10 : marker.name - '0';
-            diagnostics.warning(line.number, column,
-                                "F" + std::to_string(key) + " finds anchor marker '~#" +
-                                    std::string(1, static_cast<char>(marker.name)) +
-                                    "' here, but the viewer shows its '#" +
-                                    std::string(1, static_cast<char>(marker.name)) +
-                                    "' as text: its tilde is the name of the marker before it");
+            // Built with snprintf: gcc 12 misreads this string's concatenation in release builds.
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "F%d finds anchor marker '~#%c' here, but the viewer shows its '#%c' as text: its tilde is "
+                          "the name of the marker before it",
+                          key, static_cast<char>(marker.name), static_cast<char>(marker.name));
+            diagnostics.warning(line.number, column, text);
         }
     }
 }

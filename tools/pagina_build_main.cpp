@@ -151,8 +151,10 @@ const Option options[] = {
 const char usage_head[] =
     "Usage: pagina-build [OPTIONS] SOURCE -o OUTPUT\n"
     "       pagina-build [OPTIONS] SOURCE --image FILE\n"
+    "       pagina-build [OPTIONS] SOURCE --view\n"
     "       pagina-build [OPTIONS] SOURCE --check\n"
-    "Makes a self-contained viewer for the document in SOURCE ('-' reads standard input).\n";
+    "Makes a self-contained viewer for the document in SOURCE. '-' as SOURCE reads\n"
+    "standard input; '-' as OUTPUT or FILE writes standard output.\n";
 
 const char usage_tail[] =
     "\n"

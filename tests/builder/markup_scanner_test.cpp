@@ -3,6 +3,8 @@
 // to six bytes made of the bytes that matter to the markup.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -13,10 +15,13 @@ namespace {
 using Kind = MarkupEvent::Kind;
 
 std::string describe(const std::vector<MarkupEvent>& events) {
+    // Built with snprintf: gcc 12 misreads this string's concatenation in release builds.
     std::string text;
     for (const MarkupEvent& e : events) {
-        text += "(" + std::to_string(static_cast<int>(e.kind)) + " at " + std::to_string(e.at) + " value " +
-                std::to_string(e.value) + ") ";
+        char one[64];
+        std::snprintf(one, sizeof one, "(%d at %zu value %u) ", static_cast<int>(e.kind), static_cast<size_t>(e.at),
+                      static_cast<unsigned>(e.value));
+        text += one;
     }
     return text;
 }
