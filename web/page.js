@@ -283,6 +283,7 @@ function pcKey(e) {
   if (e.key in NAMED) return NAMED[e.key][form];
   if ([...e.key].length !== 1) return -1;
   const c = e.key.codePointAt(0);
+  if (!alt && !ctrl) return typedKey(e.key);
   if (c >= 0x20 && c < 0x7F) {
     const scan = ASCII_SCAN[c - 0x20];
     if (alt) return key(scan >= 0x02 && scan <= 0x0D ? scan + 0x76 : scan, c === 0x20 ? 0x20 : 0);
@@ -290,9 +291,15 @@ function pcKey(e) {
       if (/^[a-z]$/i.test(e.key)) return key(scan, c & 0x1F);
       return e.code in CTRL_SYMBOL ? CTRL_SYMBOL[e.code] : c === 0x20 ? key(0x39, 0x20) : -1;
     }
-    return key(scan, c);
   }
-  return !alt && !ctrl && BYTE_OF.has(e.key) ? key(0, BYTE_OF.get(e.key)) : -1;
+  return -1;
+}
+// A typed character: printable ASCII with its key's scan code, another
+// character with a code page 437 byte with scan code 0; -1 for the rest.
+function typedKey(character) {
+  const c = character.codePointAt(0);
+  if (c >= 0x20 && c < 0x7F) return key(ASCII_SCAN[c - 0x20], c);
+  return BYTE_OF.has(character) ? key(0, BYTE_OF.get(character)) : -1;
 }
 function onKey(e) {
   if (ended) {
@@ -416,6 +423,22 @@ async function start() {
     });
     touchBar.appendChild(button);
   }
+  // Typing on a touch screen's own keyboard: the field stays empty, what is
+  // typed into it becomes keys.
+  const typing = document.createElement("input");
+  typing.placeholder = "type";
+  typing.ariaLabel = "Type into the viewer";
+  typing.autocomplete = "off";
+  typing.addEventListener("beforeinput", e => {
+    e.preventDefault();
+    if (e.inputType.startsWith("delete")) press(NAMED.Backspace[0]);
+    if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") press(NAMED.Enter[0]);
+    for (const character of e.inputType === "insertText" && e.data ? e.data : "") {
+      const k = character === "\n" || character === "\r" ? NAMED.Enter[0] : typedKey(character);
+      if (k >= 0) press(k);
+    }
+  });
+  touchBar.appendChild(typing);
   byId("r").addEventListener("click", readAgain);
   // A link to a place: #L120 as N 120 Enter, #F3 as F3.
   const place = /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(location.hash);

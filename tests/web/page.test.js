@@ -390,7 +390,7 @@ describe("other input", () => {
     const bar = await page.evaluate(() => {
       const t = document.getElementById("t"), s = document.getElementById("s");
       return { shown: getComputedStyle(t).display !== "none", below: t.getBoundingClientRect().top >=
-        s.getBoundingClientRect().bottom - 0.5, labels: [...t.children].map(b => b.textContent) };
+        s.getBoundingClientRect().bottom - 0.5, labels: [...t.querySelectorAll("button")].map(b => b.textContent) };
     });
     assert.ok(bar.shown && bar.below, "the bar is shown, outside the screen");
     assert.deepEqual(bar.labels, ["↑", "↓", "PgUp", "PgDn", "Home", "End", "N", "F", "C", "T", "Esc",
@@ -404,6 +404,18 @@ describe("other input", () => {
     assert.equal(position(await screenOf(page)), "Row=0023,Col=001");
     await tap("↑");
     assert.equal(position(await screenOf(page)), "Row=0022,Col=001");
+    // Typing on the touch screen's own keyboard into the bar's field.
+    await tap("N");
+    await page.locator("#t input").tap();
+    for (const text of ["4", "5"]) {
+      const before = await page.evaluate(() => window.pagina.waits);
+      await page.keyboard.insertText(text);
+      await page.waitForFunction(([n, more]) => window.pagina.waits >= n + more, [before, text.length]);
+    }
+    // A phone's keyboard sends its Enter as a key event.
+    await pressAndWait(page, "Enter");
+    assert.equal(position(await screenOf(page)), "Row=0045,Col=001");
+    assert.equal(await page.evaluate(() => document.querySelector("#t input").value), "");
     await tap("Home");
     await tap("F5");
     const viaBar = await screenOf(page);
