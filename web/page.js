@@ -129,7 +129,11 @@ function advance() {
   probe.remove();
   return width;
 }
+let fitPending = false;
 function fit() {
+  // A screen kept out of the layout is measured when it is shown.
+  fitPending = screenBox.style.display === "none";
+  if (fitPending) return;
   const ratio = devicePixelRatio || 1;
   const room = innerHeight - againBar.offsetHeight - touchBar.offsetHeight;
   const width = Math.max(1, Math.floor(Math.min(innerWidth / COLUMNS, room / ROWS * 9 / 16) * ratio)) / ratio;
@@ -187,6 +191,7 @@ function waitKey() {
 }
 function showFrame() {
   screenBox.style.display = "";
+  if (fitPending) fit();
   draw();
   const top = exports.pagina_top_line();
   if (shownTop >= 0 && top !== shownTop && !ended) followTopLine(top);

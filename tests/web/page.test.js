@@ -488,10 +488,9 @@ describe("print", () => {
     const { page, problems } = await openViewer(browser.context, file);
     const downloads = [];
     page.on("download", d => downloads.push(d));
-    await typeName(page, "Notes \u0082.txt".replace("\u0082", "x"));
-    await page.waitForEvent("download").catch(() => {});
-    await page.waitForFunction(() => true);
-    while (downloads.length < 1) await page.waitForTimeout(20);
+    await typeName(page, "Notes x.txt");
+    for (let i = 0; i < 250 && downloads.length < 1; i++) await page.waitForTimeout(20);
+    assert.equal(downloads.length, 1, "one download");
     assert.equal(downloads[0].suggestedFilename(), "Notes x.txt");
     const bytes = fs.readFileSync(await downloads[0].path());
     const expected = Buffer.from("first line\r\ncolour ~4Ecode~07 and ~#1anchor\r\n\x82\xc4 last\r\n", "latin1");
