@@ -87,11 +87,11 @@ TEST_F(WindowsConsoleTest, EscPutsTheConsoleBackAndLeavesTheScreenAsTheModelHasI
     const DosRun model = run_in_model(image, keys, banner);
     ASSERT_TRUE(start_with_probe());
     ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
-    ASSERT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    ASSERT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
     EXPECT_EQ(expect_state_put_back(), "0");
     // No second screen buffer: the page stays, the status row is blank.
     std::string difference;
-    EXPECT_TRUE(wait_for_screen(term, model.final_screen, difference, 1000)) << difference;
+    EXPECT_TRUE(wait_for_screen(term, model.final_screen, difference, key_frame_ms)) << difference;
 }
 
 TEST_F(WindowsConsoleTest, ACrashPutsTheConsoleBack) {
@@ -101,7 +101,7 @@ TEST_F(WindowsConsoleTest, ACrashPutsTheConsoleBack) {
     // does it.
     viewer = PAGINA_CRASHING_VIEWER;
     ASSERT_TRUE(start_with_probe());
-    ASSERT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    ASSERT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
     EXPECT_EQ(expect_state_put_back(), "C0000005");  // an access violation
 }
 
@@ -111,11 +111,13 @@ TEST_F(WindowsConsoleTest, AKilledViewerLeavesTheTerminalAsItWas) {
     const DosRun model = run_in_model(image, {}, banner);
     ASSERT_TRUE(start_under_wine(term, viewer, options));
     std::string difference;
-    ASSERT_TRUE(wait_for_screen(term, model.frames[0], difference, 30000)) << difference;
+    ASSERT_TRUE(wait_for_screen(term, model.frames[0], difference, first_frame_ms)) << difference;
+    // Killed only once the console host has changed the terminal's settings.
+    ASSERT_TRUE(wait_for_console_host(term)) << term.stty_settings();
     kill(term.pid(), SIGKILL);
-    ASSERT_TRUE(term.wait_exit(30000).has_value());
+    ASSERT_TRUE(term.wait_exit(key_frame_ms).has_value());
     // The console host ends just after its program.
-    for (int i = 0; i < 50 && term.stty_settings() != term.initial_stty_settings(); ++i) term.pump(100);
+    term.wait_until([&] { return term.stty_settings() == term.initial_stty_settings(); }, key_frame_ms);
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
@@ -134,7 +136,7 @@ TEST_F(WindowsConsoleTest, CtrlCIsAKey) {
     std::vector<Key> keys = script.keys;
     // Typed on the terminal, Ctrl+C is byte 03h.
     ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
 }
 
 struct Size {
@@ -147,17 +149,23 @@ TEST_P(WindowSizeTest, AWindowSmallerThanTheScreenIsRefused) {
     options.rows = GetParam().rows;
     options.columns = GetParam().columns;
     ASSERT_TRUE(start_under_wine(term, viewer, options));
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(1));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(1));
     std::string expected = "the console window is " + std::to_string(options.columns) + "x" +
                            std::to_string(options.rows) + " cells; the viewer needs 80x25";
-    // The message as the terminal shows it, its lines joined.
-    std::string shown;
-    for (int row = 0; row < options.rows; ++row) shown += term.row_text(row);
+    // The message as the terminal shows it, its lines joined; the console
+    // host may still be drawing it when its program has ended.
     std::string joined;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] == ' ' && (joined.empty() || joined.back() == ' ')) continue;
-        joined += shown[i];
-    }
+    auto shows_message = [&] {
+        std::string shown;
+        for (int row = 0; row < options.rows; ++row) shown += term.row_text(row);
+        joined.clear();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] == ' ' && (joined.empty() || joined.back() == ' ')) continue;
+            joined += shown[i];
+        }
+        return joined.find(expected) != std::string::npos;
+    };
+    term.wait_until(shows_message, key_frame_ms);
     EXPECT_NE(joined.find(expected), std::string::npos) << "the terminal shows: " << joined;
 }
 
@@ -173,7 +181,7 @@ TEST_F(WindowsConsoleTest, ALargerWindowShowsTheScreenTopLeft) {
     const DosRun model = run_in_model(image, keys, banner);
     ASSERT_TRUE(start_under_wine(term, viewer, options));
     ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
 }
 
 // Print to a name that can't be made: nothing is written anywhere, and
@@ -188,7 +196,7 @@ void print_fails(WindowsConsoleTest& test, TerminalSession& term, const std::vec
     const DosRun model = run_in_model(image, script, banner);
     ASSERT_TRUE(start_under_wine(term, viewer, options));
     ASSERT_EQ(type_keys_against(term, model.frames, script.keys), "");
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
     (void)test;
 }
 
@@ -226,7 +234,7 @@ TEST_F(WindowsConsoleTest, BitSevenIsABrightBackground) {
     EXPECT_EQ(vt.background(2, 0), 12);  // bright blue
     EXPECT_EQ(vt.background(3, 0), 15);  // bright white
     EXPECT_FALSE(vt.blink(1, 0));
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
 }
 
 TEST_F(WindowsConsoleTest, PrintToLptAndPrnReachesTheDevicesOfThoseNames) {
@@ -249,14 +257,15 @@ TEST_F(WindowsConsoleTest, PrintToLptAndPrnReachesTheDevicesOfThoseNames) {
         TerminalSession session;
         ASSERT_TRUE(start_under_wine(session, viewer, options));
         std::string difference;
-        ASSERT_TRUE(wait_for_screen(session, model.frames[0], difference, 30000)) << difference;
+        ASSERT_TRUE(wait_for_screen(session, model.frames[0], difference, first_frame_ms)) << difference;
+        ASSERT_TRUE(wait_for_console_host(session)) << session.stty_settings();
         session.send(wine_key_bytes(keys::typed('t')));
-        ASSERT_TRUE(session.wait_for_text(5, "ENTER:", 10000)) << session.row_text(5);
+        ASSERT_TRUE(session.wait_for_text(5, "ENTER:", key_frame_ms)) << session.row_text(5);
         for (const Key& key : script.keys) session.send(wine_key_bytes(key));
         // The view comes back once the text is written.
-        ASSERT_TRUE(wait_for_screen(session, model.frames[0], difference, 10000)) << name.typed << ": " << difference;
+        ASSERT_TRUE(wait_for_screen(session, model.frames[0], difference, key_frame_ms)) << name.typed << ": " << difference;
         session.send(wine_key_bytes(keys::esc));
-        EXPECT_EQ(session.wait_exit(30000), std::optional<int>(0));
+        EXPECT_EQ(session.wait_exit(key_frame_ms), std::optional<int>(0));
         EXPECT_EQ(read_text(device), text) << name.typed;
         for (const auto& entry : fs::directory_iterator(folder)) {
             EXPECT_EQ(entry.path().filename(), "VIEWER.EXE") << name.typed << " made a file";
@@ -270,11 +279,17 @@ TEST_F(WindowsConsoleTest, ThePromptGoesToARedirectedStandardOutput) {
     script << keys::typed('t') << "OUT.TXT" << keys::enter;
     // The model's screen with the prompt sent elsewhere: the name is typed
     // on row 2 with nothing before it.
-    ViewerRun run = run_viewer_with(image, script, banner);
+    ViewerRun run;
+    {
+        // The model prints in a folder of its own, not the tests' one.
+        TempDir model_folder;
+        ScopedCwd in_model_folder(model_folder.path());
+        run = run_viewer_with(image, script, banner);
+    }
     ASSERT_TRUE(start_under_wine(term, viewer, options));
     std::vector<Snapshot> frames = run.frames;
     ASSERT_EQ(type_keys_against(term, frames, script.keys), "");
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
     EXPECT_EQ(read_text(folder / "stdout.txt"),
               std::string(53, ' ') + "\r\n  If you want to print the file enter LPT1 or LPT2\r\n\n  ENTER: ");
     const size_t length = static_cast<size_t>(image[0] | image[1] << 8);
@@ -298,7 +313,7 @@ TEST_P(ShippedWindowsViewerTest, ShowsWhatTheModelShowsForItsImage) {
     TerminalSession term;
     ASSERT_TRUE(start_under_wine(term, path));
     ASSERT_EQ(type_keys_against(term, run.frames, keys), "");
-    EXPECT_EQ(term.wait_exit(30000), std::optional<int>(0));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, ShippedWindowsViewerTest,

@@ -39,9 +39,9 @@ TEST_P(WindowsScenarioTest, ShowsWhatTheScreenModelShows) {
     ASSERT_TRUE(start_under_wine(term, (folder / "VIEWER.EXE").string(), options));
     const std::string failure = type_keys_against(term, model.frames, keys);
     ASSERT_EQ(failure, "");
-    ASSERT_EQ(term.wait_exit(10000), std::optional<int>(0));
+    ASSERT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
     std::string difference;
-    EXPECT_TRUE(wait_for_screen(term, model.final_screen, difference, 1000)) << "at the end: " << difference;
+    EXPECT_TRUE(wait_for_screen(term, model.final_screen, difference, key_frame_ms)) << "at the end: " << difference;
 
     DosFiles files;
     for (const auto& entry : fs::directory_iterator(folder)) {

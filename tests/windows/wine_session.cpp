@@ -1,7 +1,9 @@
 #include "wine_session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <termios.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -165,13 +167,41 @@ bool wait_for_screen(TerminalSession& session, const Snapshot& screen, std::stri
     }
 }
 
+bool terminal_taken_by_console_host(const TerminalSession& session) {
+    // `stty -g`: input, output, control and local flags in hex, then the
+    // control characters.
+    const std::string settings = session.stty_settings();
+    size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        at = settings.find(':', at);
+        if (at == std::string::npos) return false;
+        ++at;
+    }
+    char* end = nullptr;
+    const unsigned long local_flags = std::strtoul(settings.c_str() + at, &end, 16);
+    if (end == settings.c_str() + at || *end != ':') return false;
+    return (local_flags & (ECHO | ICANON)) == 0;
+}
+
+bool wait_for_console_host(TerminalSession& session, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!terminal_taken_by_console_host(session)) {
+        if (Clock::now() >= deadline) return false;
+        session.pump(20);
+    }
+    return true;
+}
+
 std::string type_keys_against(TerminalSession& session, const std::vector<Snapshot>& frames,
                               const std::vector<Key>& keys) {
     for (size_t i = 0; i < frames.size(); ++i) {
         std::string difference;
         // The first frame waits for Wine to start as well.
-        if (!wait_for_screen(session, frames[i], difference, i == 0 ? 30000 : 10000)) {
+        if (!wait_for_screen(session, frames[i], difference, i == 0 ? first_frame_ms : key_frame_ms)) {
             return "at key wait " + std::to_string(i) + ": " + difference;
+        }
+        if (i == 0 && !wait_for_console_host(session, first_frame_ms)) {
+            return "the console host never put the terminal in raw mode: " + session.stty_settings();
         }
         session.send(wine_key_bytes(i < keys.size() ? keys[i] : keys::esc));
     }

@@ -52,9 +52,27 @@ std::string wine_screen_difference(const VirtualTerminal& terminal, const Snapsh
 bool wait_for_screen(TerminalSession& session, const Snapshot& screen, std::string& difference,
                      int timeout_ms = 10000);
 
+// How long a test waits for Wine to start and show the first frame, and
+// for each key's frame after that: generous, for a machine loaded by
+// other tests; a sound run takes a fraction of a second per key.
+constexpr int first_frame_ms = 60000;
+constexpr int key_frame_ms = 30000;
+
+// Whether Wine's console host has the terminal in raw mode (no echo, no
+// line editing): only then do typed bytes reach it as they are. It sets
+// the mode from its input thread, which may run after the program has
+// already drawn its first frame: a key typed before that is echoed by the
+// terminal over the screen, or held back as a line being edited.
+bool terminal_taken_by_console_host(const TerminalSession& session);
+// Reads the program's output until the console host has taken the
+// terminal (true) or timeout_ms passed (false). Every first key waits for
+// this as well as for the first frame.
+bool wait_for_console_host(TerminalSession& session, int timeout_ms = first_frame_ms);
+
 // Runs the keys against the frames of a screen model run: waits until the
-// terminal shows frame i, then types key i (Esc once the keys are used
-// up), for every frame; "" or what went wrong first.
+// terminal shows frame i (the first also until the console host has taken
+// the terminal), then types key i (Esc once the keys are used up), for
+// every frame; "" or what went wrong first.
 std::string type_keys_against(TerminalSession& session, const std::vector<Snapshot>& frames,
                               const std::vector<Key>& keys);
 
