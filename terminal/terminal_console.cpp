@@ -6,13 +6,11 @@
 #include <stdlib.h>
 
 #include "console/console.h"
-#include <stdio.h>
-
-#include "console/cp437.h"
 #include "console/screen_model.h"
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
 #include "terminal/posix_dos_services.h"
+#include "terminal/terminal_sequences.h"
 #include "terminal/terminal_session.h"
 
 namespace {
@@ -51,39 +49,27 @@ void read_more_input() {
     input_length += static_cast<size_t>(n);
 }
 
-size_t put_text(size_t at, const char* text) {
-    while (*text != 0 && at < sizeof frame) frame[at++] = static_cast<uint8_t>(*text++);
-    return at;
-}
-
-size_t put_row_move(size_t at, int row) {
-    char move[16];
-    int length = snprintf(move, sizeof move, "\x1b[%dH", row + 1);
-    return length > 0 ? put_text(at, move) : at;
-}
-
 // The screen painted whole on a terminal smaller than 80x25: only the
 // cells that lie on it, row by row from each row's start, so nothing wraps
 // or scrolls. Used once, at quitting.
-size_t clipped_paint(uint16_t rows, uint16_t columns) {
+void put_clipped_paint(sequences::Output& out, uint16_t rows, uint16_t columns) {
     int shown_rows = rows < screen_rows ? rows : screen_rows;
     int shown_columns = columns < screen_columns ? columns : screen_columns;
-    size_t at = put_text(0, "\x1b[r");
+    sequences::put_whole_screen_region(out);
     for (int row = 0; row < shown_rows; ++row) {
-        at = put_row_move(at, row);
-        int pen = -1;
+        sequences::put_position(out, row, 0);
+        bool pen_known = false;
+        uint8_t pen = 0;
         for (int column = 0; column < shown_columns; ++column) {
             Cell cell = screen.cells[row][column];
-            if (cell.attr != pen && at + attribute_sequence_size <= sizeof frame) {
-                at += attribute_sequence(cell.attr, frame + at, shown.colours);
+            if (!pen_known || cell.attr != pen) {
+                sequences::put_colours(out, shown.colours, pen_known, pen, cell.attr);
                 pen = cell.attr;
+                pen_known = true;
             }
-            uint8_t glyph[4] = {' ', 0, 0, 0};
-            int length = cell.character == 0 ? 1 : utf8_encode(cp437_to_unicode(cell.character), glyph);
-            for (int i = 0; i < length && at < sizeof frame; ++i) frame[at++] = glyph[i];
+            sequences::put_glyph(out, cell.character);
         }
     }
-    return at;
 }
 }  // namespace
 
@@ -108,18 +94,18 @@ void finish_terminal_screen() {
     if (!terminal_size(rows, columns) || rows == 0 || columns == 0) return;
     if (rows != shown.terminal_rows || columns != shown.terminal_columns) take_new_size();
     take_repaint_request();
-    size_t length;
+    sequences::Output out = sequences::buffer_output(frame, sizeof frame);
     if (screen_fits) {
         if (take_printed_on_terminal()) forget_terminal(shown, rows, columns);
-        length = write_frame(shown, screen, frame, sizeof frame);
+        out.length = write_frame(shown, screen, frame, sizeof frame);
     } else {
-        length = clipped_paint(rows, columns);
+        put_clipped_paint(out, rows, columns);
     }
     // A shell's prompt starts where the cursor is: on the cleared status
     // row, where the DOS prompt would come, or on the last row there is.
     int prompt_row = rows < screen_rows ? rows - 1 : screen_rows - 1;
-    length = put_row_move(length, prompt_row);
-    write_output(frame, length);
+    sequences::put_position(out, prompt_row, 0);
+    write_output(frame, out.length);
 }
 
 Key read_key() {
