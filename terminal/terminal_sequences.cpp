@@ -49,15 +49,20 @@ struct Parameters {
     }
 };
 
+// A 24-bit colour: 38 (foreground) or 48 (background), 2, red, green, blue.
+void add_rgb(Parameters& p, int selector, int pc_colour) {
+    Rgb rgb = vga_palette[pc_colour];
+    p.add(selector);
+    p.add(2);
+    p.add(rgb.red);
+    p.add(rgb.green);
+    p.add(rgb.blue);
+}
+
 void add_foreground(Parameters& p, ColourMode mode, uint8_t attr) {
     int colour = attr & 0x0F;
     if (mode == ColourMode::vga_rgb) {
-        Rgb rgb = vga_palette[colour];
-        p.add(38);
-        p.add(2);
-        p.add(rgb.red);
-        p.add(rgb.green);
-        p.add(rgb.blue);
+        add_rgb(p, 38, colour);
     } else {
         p.add(((colour & 0x08) != 0 ? 90 : 30) + ansi_colour[colour & 0x07]);
     }
@@ -66,12 +71,7 @@ void add_foreground(Parameters& p, ColourMode mode, uint8_t attr) {
 void add_background(Parameters& p, ColourMode mode, uint8_t attr) {
     int colour = (attr >> 4) & 0x07;
     if (mode == ColourMode::vga_rgb) {
-        Rgb rgb = vga_palette[colour];
-        p.add(48);
-        p.add(2);
-        p.add(rgb.red);
-        p.add(rgb.green);
-        p.add(rgb.blue);
+        add_rgb(p, 48, colour);
     } else {
         p.add(40 + ansi_colour[colour]);
     }
