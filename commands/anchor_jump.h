@@ -2,6 +2,6 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/main_loop.h"
+#include "state/reentry.h"
 
 Reentry jump_to_anchor(uint8_t anchor_name);

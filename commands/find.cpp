@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "console/pc_keys.h"
 #include "document/markup.h"
-#include "viewer/view_state.h"
+#include "state/view_state.h"
 
 namespace {
 uint8_t find_cells[63 + 1];
@@ -17,13 +17,8 @@ uint8_t fold(uint8_t byte) {
     return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 0x20) : byte;
 }
 
-bool match_from(const uint8_t*, const uint8_t* from, int16_t& column) {
-    column = 0;
-    return match_in_line(from);
-}
-
 Reentry search(int16_t start_line, uint16_t first_byte) {
-    LineMatch match = search_cyclic(start_line, first_byte, match_from);
+    LineMatch match = search_cyclic(start_line, first_byte, sought_find_text);
     if (match.line >= 0) {
         view.top_line = match.line;
         view.column_offset = 0;

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/pc_keys.h"
 #include "document/document_image.h"
-#include "viewer/view_state.h"
+#include "state/view_state.h"
 
 namespace {
 uint8_t line_cells[4 + 1];

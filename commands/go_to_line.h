@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "commands/field_editor.h"
-#include "viewer/main_loop.h"
+#include "state/reentry.h"
 
 extern PromptField line_field;
 

@@ -4,10 +4,9 @@
 #pragma once
 #include <stdint.h>
 
-// Looks in one line from the given byte; gives true and sets column (the
-// match's position in its line, from the line's first byte) when found.
-// It reads up to the line's CR and never beyond it.
-using LineMatcher = bool (*)(const uint8_t* line, const uint8_t* from, int16_t& column);
+// What a search looks for: the anchor markers of one name ('1' to '9' or
+// '0'), or the find text.
+constexpr uint8_t sought_find_text = 0;
 
 // The line and column of a match; line is -1 when there is none.
 struct LineMatch {
@@ -16,6 +15,8 @@ struct LineMatch {
 };
 
 // Tries the lines in the cyclic order from line start_line, byte first_byte,
-// and gives the first match. A position fits in 16 bits unsigned: a line
-// holds fewer than 65536 bytes, and first_byte can be column_offset + 1.
-LineMatch search_cyclic(int16_t start_line, uint16_t first_byte, LineMatcher matcher);
+// and gives the first match of what is sought: for the find text the column
+// is 0, for an anchor the marker's position in its line. A position fits in
+// 16 bits unsigned: a line holds fewer than 65536 bytes, and first_byte can
+// be column_offset + 1.
+LineMatch search_cyclic(int16_t start_line, uint16_t first_byte, uint8_t sought);

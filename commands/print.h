@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "commands/field_editor.h"
-#include "viewer/main_loop.h"
+#include "state/reentry.h"
 
 extern PromptField print_field;
 

@@ -3,7 +3,7 @@
 #include "console/platform.h"
 #include "document/document_image.h"
 #include "document/markup.h"
-#include "viewer/view_state.h"
+#include "state/view_state.h"
 
 namespace {
 // Columns of the two number slots in the status line.
@@ -36,10 +36,10 @@ void draw_row_cells(uint8_t row, const uint8_t* bytes, uint8_t attr) {
 }
 }  // namespace
 
-void draw_line(const uint8_t* from) {
+void draw_line(uint16_t draw_row, const uint8_t* from) {
     const uint8_t* p = from;
     for (uint8_t column = 0; column <= last_column; ++column) {
-        set_cursor(static_cast<uint8_t>(view.draw_row), column);
+        set_cursor(static_cast<uint8_t>(draw_row), column);
         MarkupStep step;
         for (;;) {
             step = read_markup(p);
@@ -52,19 +52,19 @@ void draw_line(const uint8_t* from) {
     }
 }
 
-void draw_document_line(uint16_t line) {
+void draw_document_line(uint16_t draw_row, uint16_t line) {
     const uint8_t* p = line_start(line);
     for (int16_t skipped = 0; skipped < view.column_offset; ++skipped, ++p) {
         if (*p == carriage_return || *p == line_feed) return;
     }
-    draw_line(p);
+    draw_line(draw_row, p);
 }
 
 void draw_page() {
     uint16_t line = static_cast<uint16_t>(view.top_line);
-    for (view.draw_row = first_page_row; view.draw_row <= last_page_row; ++view.draw_row, ++line) {
+    for (uint16_t draw_row = first_page_row; draw_row <= last_page_row; ++draw_row, ++line) {
         if (line + 1 >= entry_count()) return;
-        draw_document_line(line);
+        draw_document_line(draw_row, line);
     }
 }
 

@@ -12,12 +12,13 @@ constexpr uint8_t status_row = 24;
 constexpr uint8_t last_column = 79;
 constexpr int16_t page_rows = 23;
 
-// Draws at most 80 cells of a line from the given byte onto draw_row.
-void draw_line(const uint8_t* from);
+// Draws at most 80 cells of a line from the given byte onto screen row
+// draw_row (1 to 23).
+void draw_line(uint16_t draw_row, const uint8_t* from);
 // Draws one document line onto draw_row the way the page draws its rows:
 // the first column_offset bytes are passed over raw; a line end among them
 // leaves the row untouched.
-void draw_document_line(uint16_t line);
+void draw_document_line(uint16_t draw_row, uint16_t line);
 // Draws the 23 page rows from top_line.
 void draw_page();
 // Clears the page area in text_attr and draws the header row.

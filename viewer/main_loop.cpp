@@ -10,10 +10,8 @@
 #include "display/display.h"
 #include "document/document_image.h"
 #include "document/markup.h"
+#include "state/view_state.h"
 #include "viewer/navigation.h"
-#include "viewer/view_state.h"
-
-ViewState view = {0, 0, first_page_row, 0x07};
 
 namespace {
 using namespace pc_key;
@@ -94,6 +92,6 @@ void run_viewer() {
 }
 
 void reset_viewer_state() {
-    view = {0, 0, first_page_row, 0x07};
+    view = start_view;
     reset_command_state();
 }

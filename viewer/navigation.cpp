@@ -2,7 +2,7 @@
 
 #include "display/display.h"
 #include "document/document_image.h"
-#include "viewer/view_state.h"
+#include "state/view_state.h"
 
 namespace {
 constexpr int16_t column_step = 20;
@@ -68,8 +68,7 @@ Reentry line_back(uint8_t) {
     if (view.top_line == 0) return Reentry::await_key;
     view.top_line = static_cast<int16_t>(view.top_line - 1);
     scroll_page_down();
-    view.draw_row = first_page_row;
-    draw_document_line(static_cast<uint16_t>(view.top_line));
+    draw_document_line(first_page_row, static_cast<uint16_t>(view.top_line));
     return Reentry::redraw_status;
 }
 
@@ -77,7 +76,6 @@ Reentry line_forward(uint8_t) {
     if (view.top_line >= last_top_line()) return Reentry::redraw_status;
     view.top_line = static_cast<int16_t>(view.top_line + 1);
     scroll_page_up();
-    view.draw_row = last_page_row;
-    draw_document_line(static_cast<uint16_t>(view.top_line + page_rows - 1));
+    draw_document_line(last_page_row, static_cast<uint16_t>(view.top_line + page_rows - 1));
     return Reentry::redraw_status;
 }

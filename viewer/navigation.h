@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/main_loop.h"
+#include "state/reentry.h"
 
 void clamp_top_line();
 Reentry pan_left(uint8_t);

@@ -6,8 +6,8 @@
 #include "console/platform.h"
 #include "document/document_image.h"
 #include "document/image_slot.h"
+#include "state/view_state.h"
 #include "viewer/main_loop.h"
-#include "viewer/view_state.h"
 #include "web/web_exports.h"
 
 #include <stddef.h>

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "fuzz_check.h"
-#include "viewer/view_state.h"
+#include "state/view_state.h"
 
 namespace {
 bool is_page_area(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {

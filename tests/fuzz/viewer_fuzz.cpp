@@ -38,8 +38,8 @@
 #include "fuzz_check.h"
 #include "fuzz_image.h"
 #include "recording_dos_services.h"
+#include "state/view_state.h"
 #include "viewer/main_loop.h"
-#include "viewer/view_state.h"
 
 using namespace pc_key;
 
