@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the terminal viewer PAGINA1, the image builder and both viewer
-# stubs (so that the README's pagina-build examples, --dos included, work),
+# Builds the terminal viewer PAGINA1, the image builder and the terminal and
+# DOS viewer stubs (so that the README's pagina-build examples, --dos included, work),
 # then starts PAGINA1 in this terminal.
 set -euo pipefail
 cd "$(dirname "$0")"

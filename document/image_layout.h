@@ -1,5 +1,5 @@
 // Where a document image lies in the viewer's 64 KB segment, shared by the
-// image builder and both viewer builds.
+// image builder and the viewer builds.
 #pragma once
 #include <stdint.h>
 

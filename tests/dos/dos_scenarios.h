@@ -1,7 +1,7 @@
-// The scenarios that both builds run with the same keys: the DOS program in
-// an emulator and the terminal build's screen model must show the same
-// cells, attributes and cursor at every key wait and at the end, and write
-// the same files.
+// The scenarios that the DOS and terminal builds run with the same keys:
+// the DOS program in an emulator and the terminal build's screen model must
+// show the same cells, attributes and cursor at every key wait and at the
+// end, and write the same files.
 #pragma once
 #include <ostream>
 #include <string>
