@@ -1,6 +1,7 @@
 #include "terminal/terminal_sequences.h"
 
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 
 // The pieces of leave_sequence, which is a constant; the writers below
 // use the same pieces.
@@ -12,17 +13,6 @@
 namespace sequences {
 
 namespace {
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey)
-// to ANSI colour numbers.
-constexpr uint8_t ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr Rgb vga_palette[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
 bool same_text(const char* a, const char* b) {
     while (*a != 0 && *a == *b) {
         ++a;
@@ -51,7 +41,7 @@ struct Parameters {
 
 // A 24-bit colour: 38 (foreground) or 48 (background), 2, red, green, blue.
 void add_rgb(Parameters& p, int selector, int pc_colour) {
-    Rgb rgb = vga_palette[pc_colour];
+    VgaRgb rgb = vga_palette[pc_colour];
     p.add(selector);
     p.add(2);
     p.add(rgb.red);
@@ -60,16 +50,16 @@ void add_rgb(Parameters& p, int selector, int pc_colour) {
 }
 
 void add_foreground(Parameters& p, ColourMode mode, uint8_t attr) {
-    int colour = attr & 0x0F;
+    int colour = foreground_colour(attr);
     if (mode == ColourMode::vga_rgb) {
         add_rgb(p, 38, colour);
     } else {
-        p.add(((colour & 0x08) != 0 ? 90 : 30) + ansi_colour[colour & 0x07]);
+        p.add(((colour & attr_bright) != 0 ? 90 : 30) + ansi_colour[colour & ~attr_bright]);
     }
 }
 
 void add_background(Parameters& p, ColourMode mode, uint8_t attr) {
-    int colour = (attr >> 4) & 0x07;
+    int colour = background_colour(attr);
     if (mode == ColourMode::vga_rgb) {
         add_rgb(p, 48, colour);
     } else {
@@ -142,23 +132,19 @@ ColourMode colour_mode_for(const char* colorterm) {
     return ColourMode::ansi;
 }
 
-Rgb vga_colour(int pc_colour) {
-    return vga_palette[pc_colour & 0x0F];
-}
-
 void put_colours(Output& out, ColourMode mode, bool from_known, uint8_t from, uint8_t attr) {
     put(out, "\x1b[");
     Parameters p{out, true};
     if (!from_known) {
         p.add(0);
-        if ((attr & 0x80) != 0) p.add(5);
+        if (blinks(attr)) p.add(5);
         add_foreground(p, mode, attr);
         add_background(p, mode, attr);
     } else {
         uint8_t changed = static_cast<uint8_t>(from ^ attr);
-        if ((changed & 0x80) != 0) p.add((attr & 0x80) != 0 ? 5 : 25);
-        if ((changed & 0x0F) != 0) add_foreground(p, mode, attr);
-        if ((changed & 0x70) != 0) add_background(p, mode, attr);
+        if (blinks(changed)) p.add(blinks(attr) ? 5 : 25);
+        if (foreground_colour(changed) != 0) add_foreground(p, mode, attr);
+        if (background_colour(changed) != 0) add_background(p, mode, attr);
     }
     put(out, 'm');
 }

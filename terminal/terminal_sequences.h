@@ -51,12 +51,6 @@ enum class ColourMode : uint8_t { ansi, vga_rgb };
 // 24-bit where it says "truecolor" or "24bit".
 ColourMode colour_mode_for(const char* colorterm);
 
-// The red, green and blue of a PC colour (0-15) on a VGA.
-struct Rgb {
-    uint8_t red, green, blue;
-};
-Rgb vga_colour(int pc_colour);
-
 // Sets the colours to the attribute: foreground from bits 0-3, background
 // from bits 4-6 (never bright), blink from bit 7. From known colours only
 // the parts that differ are sent; from unknown ones all, after a reset.

@@ -4,23 +4,45 @@
 Each input line is "row column code-point foreground background blink",
 colours as palette indices 0-15 of the terminal. The palette is the PC's
 own (the viewer maps the PC colours onto the ANSI ones; here they are shown
-with the PC's values). Box drawing and block characters are drawn as
-lines and rectangles so that they join from cell to cell.
+with the PC's values, read from console/pc_colours.h). Box drawing and
+block characters are drawn as lines and rectangles so that they join from
+cell to cell.
 
 Usage: screen_to_png.py DUMP OUTPUT.png [FONT.ttf]
+       screen_to_png.py --palette     (the colour of each ANSI index, 0-15)
 """
 
+import os
+import re
 import sys
 
-from PIL import Image, ImageDraw, ImageFont
+PC_COLOURS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "console", "pc_colours.h")
 
-# ANSI palette index -> the PC colour it stands for.
-PALETTE = [
-    (0, 0, 0), (170, 0, 0), (0, 170, 0), (170, 85, 0),
-    (0, 0, 170), (170, 0, 170), (0, 170, 170), (170, 170, 170),
-    (85, 85, 85), (255, 85, 85), (85, 255, 85), (255, 255, 85),
-    (85, 85, 255), (255, 85, 255), (85, 255, 255), (255, 255, 255),
-]
+
+def table(text, name, count, entry):
+    """The entries of the C++ table `name[count] = {...};`, each matched by
+    the pattern entry."""
+    found = re.search(r"\b%s\[%d\]\s*=\s*\{(.*?)\};" % (name, count), text, re.S)
+    if not found:
+        sys.exit("screen_to_png.py: no %s[%d] in %s" % (name, count, PC_COLOURS))
+    entries = re.findall(entry, found.group(1))
+    if len(entries) != count:
+        sys.exit("screen_to_png.py: %s in %s has %d entries, not %d" % (name, PC_COLOURS, len(entries), count))
+    return entries
+
+
+def ansi_palette():
+    """ANSI palette index 0-15 -> the red, green and blue of the PC colour it
+    stands for."""
+    with open(PC_COLOURS) as source:
+        text = source.read()
+    vga = [tuple(int(part, 16) for part in rgb)
+           for rgb in table(text, "vga_palette", 16, r"\{\s*0x(\w\w),\s*0x(\w\w),\s*0x(\w\w)\s*\}")]
+    ansi_of_pc = [int(number) for number in table(text, "ansi_colour", 8, r"\d+")]
+    return [vga[ansi_of_pc.index(index & 7) | (index & 8)] for index in range(16)]
+
+
+PALETTE = ansi_palette()
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 ROWS, COLUMNS = 25, 80
 CELL_W, CELL_H, FONT_SIZE = 11, 22, 18
@@ -143,6 +165,8 @@ def draw_box(draw, x, y, char, colour):
 
 
 def render(dump_path, out_path, font_path):
+    from PIL import Image, ImageDraw, ImageFont
+
     cells = {}
     with open(dump_path) as dump:
         for line in dump:
@@ -179,6 +203,10 @@ def render(dump_path, out_path, font_path):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--palette"]:
+        for index, (red, green, blue) in enumerate(PALETTE):
+            print("%d #%02X%02X%02X" % (index, red, green, blue))
+        sys.exit(0)
     if len(sys.argv) < 3:
         sys.stderr.write(__doc__)
         sys.exit(2)
