@@ -12,6 +12,20 @@
 // and symbols. Byte 0x00 gives U+0000: the screen shows it as a blank.
 uint16_t cp437_to_unicode(uint8_t byte);
 
+// The shape of each box-drawing glyph B3h-DAh (the web page draws them and
+// tools/screen_to_png.py reads this table from here): four digits, its arm
+// up, down, left and right, each 0 (none), 1 (a single line) or 2 (a
+// double line). B3h is the single vertical line, "1100".
+constexpr uint8_t first_box_glyph = 0xB3;
+constexpr uint8_t last_box_glyph = 0xDA;
+inline constexpr char box_arms[40][5] = {
+    "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200",
+    "0220", "2020", "2010", "1020", "0110", "1001", "1011", "0111",
+    "1101", "0011", "1111", "1102", "2201", "2002", "0202", "2022",
+    "0222", "2202", "0022", "2222", "1022", "2011", "0122", "0211",
+    "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",
+};
+
 // The byte whose glyph is the code point, or -1 when code page 437 has no
 // such glyph. U+0000 gives 0x00.
 int16_t unicode_to_cp437(uint32_t code_point);

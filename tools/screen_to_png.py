@@ -6,28 +6,30 @@ colours as palette indices 0-15 of the terminal. The palette is the PC's
 own (the viewer maps the PC colours onto the ANSI ones; here they are shown
 with the PC's values, read from console/pc_colours.h). Box drawing and
 block characters are drawn as lines and rectangles so that they join from
-cell to cell.
+cell to cell; the box drawing's arms are read from console/cp437.h.
 
 Usage: screen_to_png.py DUMP OUTPUT.png [FONT.ttf]
-       screen_to_png.py --palette     (the colour of each ANSI index, 0-15)
 """
 
 import os
 import re
 import sys
 
-PC_COLOURS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "console", "pc_colours.h")
+CONSOLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "console")
+PC_COLOURS = os.path.join(CONSOLE, "pc_colours.h")
+CP437 = os.path.join(CONSOLE, "cp437.h")
 
 
-def table(text, name, count, entry):
-    """The entries of the C++ table `name[count] = {...};`, each matched by
-    the pattern entry."""
-    found = re.search(r"\b%s\[%d\]\s*=\s*\{(.*?)\};" % (name, count), text, re.S)
+def table(text, name, count, entry, rest=""):
+    """The entries of the C++ table `name[count]rest = {...};`, each matched
+    by the pattern entry."""
+    declared = "%s[%d]%s" % (name, count, rest)
+    found = re.search(r"\b%s\s*=\s*\{(.*?)\};" % re.escape(declared), text, re.S)
     if not found:
-        sys.exit("screen_to_png.py: no %s[%d] in %s" % (name, count, PC_COLOURS))
+        sys.exit("screen_to_png.py: no table %s in console/" % declared)
     entries = re.findall(entry, found.group(1))
     if len(entries) != count:
-        sys.exit("screen_to_png.py: %s in %s has %d entries, not %d" % (name, PC_COLOURS, len(entries), count))
+        sys.exit("screen_to_png.py: %s in console/ has %d entries, not %d" % (declared, len(entries), count))
     return entries
 
 
@@ -42,62 +44,25 @@ def ansi_palette():
     return [vga[ansi_of_pc.index(index & 7) | (index & 8)] for index in range(16)]
 
 
+def box_arms():
+    """Box drawing: for each character, the weight of its arm to the left,
+    right, up and down (0 none, 1 single, 2 double), from the table the web
+    page draws them with."""
+    with open(CP437) as source:
+        text = source.read()
+    arms = table(text, "box_arms", 40, r'"([012]{4})"', "[5]")
+    box = {}
+    for index, (up, down, left, right) in enumerate(arms):
+        box[bytes([0xB3 + index]).decode("cp437")] = (int(left), int(right), int(up), int(down))
+    return box
+
+
 PALETTE = ansi_palette()
+BOX = box_arms()
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 ROWS, COLUMNS = 25, 80
 CELL_W, CELL_H, FONT_SIZE = 11, 22, 18
 MARGIN = 12
-
-# Box drawing: for each character, the weight of its arm to the left,
-# right, up and down (0 none, 1 single, 2 double).
-BOX = {}
-
-
-def arms(chars, left, right, up, down):
-    for c in chars:
-        BOX[c] = (left, right, up, down)
-
-
-arms("─", 1, 1, 0, 0)
-arms("│", 0, 0, 1, 1)
-arms("┌", 0, 1, 0, 1)
-arms("┐", 1, 0, 0, 1)
-arms("└", 0, 1, 1, 0)
-arms("┘", 1, 0, 1, 0)
-arms("├", 0, 1, 1, 1)
-arms("┤", 1, 0, 1, 1)
-arms("┬", 1, 1, 0, 1)
-arms("┴", 1, 1, 1, 0)
-arms("┼", 1, 1, 1, 1)
-arms("═", 2, 2, 0, 0)
-arms("║", 0, 0, 2, 2)
-arms("╔", 0, 2, 0, 2)
-arms("╗", 2, 0, 0, 2)
-arms("╚", 0, 2, 2, 0)
-arms("╝", 2, 0, 2, 0)
-arms("╠", 0, 2, 2, 2)
-arms("╣", 2, 0, 2, 2)
-arms("╦", 2, 2, 0, 2)
-arms("╩", 2, 2, 2, 0)
-arms("╬", 2, 2, 2, 2)
-arms("╒", 0, 2, 0, 1)
-arms("╕", 2, 0, 0, 1)
-arms("╘", 0, 2, 1, 0)
-arms("╛", 2, 0, 1, 0)
-arms("╞", 0, 2, 1, 1)
-arms("╡", 2, 0, 1, 1)
-arms("╤", 2, 2, 0, 1)
-arms("╧", 2, 2, 1, 0)
-arms("╪", 2, 2, 1, 1)
-arms("╓", 0, 1, 0, 2)
-arms("╖", 1, 0, 0, 2)
-arms("╙", 0, 1, 2, 0)
-arms("╜", 1, 0, 2, 0)
-arms("╟", 0, 1, 2, 2)
-arms("╢", 1, 0, 2, 2)
-arms("╥", 1, 1, 0, 2)
-arms("╨", 1, 1, 2, 0)
-arms("╫", 1, 1, 2, 2)
 
 # Blocks: the part of the cell they fill, as fractions (x0, y0, x1, y1).
 BLOCKS = {
@@ -203,10 +168,6 @@ def render(dump_path, out_path, font_path):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--palette"]:
-        for index, (red, green, blue) in enumerate(PALETTE):
-            print("%d #%02X%02X%02X" % (index, red, green, blue))
-        sys.exit(0)
     if len(sys.argv) < 3:
         sys.stderr.write(__doc__)
         sys.exit(2)
