@@ -21,7 +21,12 @@ bool looks_same(Cell shown, Cell wanted) {
 }
 
 bool terminal_is_the_screen(const TerminalPicture& shown) {
-    return shown.terminal_columns == screen_columns && shown.terminal_rows == screen_rows;
+    return shown.terminal_columns == screen_columns && shown.terminal_rows == screen_rows - shown.top_row;
+}
+
+// The terminal's row for a screen row.
+int terminal_row(const TerminalPicture& shown, int row) {
+    return row - shown.top_row;
 }
 
 // ---- Colours ---------------------------------------------------------------
@@ -85,7 +90,7 @@ struct Move {
 
 void put_move(Output& out, const TerminalPicture& shown, Move move, int row, int column) {
     if (move.absolute) {
-        put_position(out, row, column);
+        put_position(out, terminal_row(shown, row), column);
         return;
     }
     int at_row = shown.cursor_row;
@@ -99,7 +104,7 @@ void put_move(Output& out, const TerminalPicture& shown, Move move, int row, int
         case Vertical::line_feeds: put_line_feeds(out, row - at_row); break;
         case Vertical::up: put_up(out, at_row - row); break;
         case Vertical::down: put_down(out, row - at_row); break;
-        case Vertical::row: put_row(out, row); break;
+        case Vertical::row: put_row(out, terminal_row(shown, row)); break;
     }
     switch (move.horizontal) {
         case Horizontal::stay: break;
@@ -175,7 +180,7 @@ int vertical_cost(const TerminalPicture& shown, Vertical vertical, bool inside, 
             return inside && row < at_row && vertical_move_lands(shown, at_row, row)
                        ? m.up[at_row - row]
                        : impossible;
-        case Vertical::row: return inside && row != at_row ? m.row[row] : impossible;
+        case Vertical::row: return inside && row != at_row ? m.row[terminal_row(shown, row)] : impossible;
     }
     return impossible;
 }
@@ -210,7 +215,7 @@ Move cheapest_move(const TerminalPicture& shown, int row, int column, int& cost)
         return {false, false, Vertical::stay, Horizontal::stay};
     }
     Move best{true, false, Vertical::stay, Horizontal::stay};
-    cost = costs().position[row][column];
+    cost = costs().position[terminal_row(shown, row)][column];
     if (!shown.cursor_known) return best;
     constexpr Vertical verticals[] = {Vertical::stay, Vertical::line_feeds, Vertical::up,
                                       Vertical::down, Vertical::row};
@@ -314,11 +319,11 @@ void move_to_row(Output& out, TerminalPicture& shown, int row) {
 
 void use_region(Output& out, TerminalPicture& shown, int top, int bottom) {
     if (shown.region_known && shown.region_top == top && shown.region_bottom == bottom) return;
-    put_scroll_region(out, top, bottom);
+    put_scroll_region(out, terminal_row(shown, top), terminal_row(shown, bottom));
     shown.region_top = static_cast<uint16_t>(top);
     shown.region_bottom = static_cast<uint16_t>(bottom);
     shown.region_known = true;
-    note_cursor(shown, 0, 0);
+    note_cursor(shown, shown.top_row, 0);
 }
 
 void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
@@ -332,7 +337,7 @@ void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
 void clear_beyond_screen(Output& out, TerminalPicture& shown, int top, int bottom) {
     if (shown.terminal_columns <= screen_columns) return;
     for (int row = top; row <= bottom; ++row) {
-        put_position(out, row, screen_columns);
+        put_position(out, terminal_row(shown, row), screen_columns);
         if (shown.pen_known) put_default_colours(out);
         shown.pen_known = false;
         put_erase_to_line_end(out);
@@ -340,17 +345,17 @@ void clear_beyond_screen(Output& out, TerminalPicture& shown, int top, int botto
     }
 }
 
-// Whole rows moved by fewer rows than their window: the terminal can do
-// that itself.
-bool is_row_scroll(const ScrollRecord& r) {
+// Whole rows moved by fewer rows than their window, all of it shown: the
+// terminal can do that itself.
+bool is_row_scroll(const TerminalPicture& shown, const ScrollRecord& r) {
     return r.left == 0 && r.right == screen_columns - 1 && r.count > 0 &&
-           r.count <= r.bottom - r.top;
+           r.count <= r.bottom - r.top && r.top >= shown.top_row;
 }
 
-bool log_is_row_scrolls(const ScreenModel& model) {
+bool log_is_row_scrolls(const TerminalPicture& shown, const ScreenModel& model) {
     if (model.scroll_overflowed || model.scroll_count == 0) return false;
     for (uint8_t i = 0; i < model.scroll_count; ++i) {
-        if (!is_row_scroll(model.scroll_log[i])) return false;
+        if (!is_row_scroll(shown, model.scroll_log[i])) return false;
     }
     return true;
 }
@@ -382,12 +387,14 @@ void replay_scroll(Output& out, TerminalPicture& shown, const ScreenModel& model
     clear_beyond_screen(out, shown, freed_top, freed_bottom);
 }
 
-// The last window of the log that was blanked across the whole width.
-bool blanked_window(const ScreenModel& model, int& top, int& bottom) {
+// The last window of the log that was blanked across the whole width, of
+// those the terminal shows whole.
+bool blanked_window(const TerminalPicture& shown, const ScreenModel& model, int& top, int& bottom) {
     bool found = false;
     for (uint8_t i = 0; i < model.scroll_count; ++i) {
         const ScrollRecord& r = model.scroll_log[i];
-        if (r.left == 0 && r.right == screen_columns - 1 && r.count > r.bottom - r.top) {
+        if (r.left == 0 && r.right == screen_columns - 1 && r.count > r.bottom - r.top &&
+            r.top >= shown.top_row) {
             top = r.top;
             bottom = r.bottom;
             found = true;
@@ -481,8 +488,8 @@ uint8_t common_blank_attr(const ScreenModel& model, int top, int bottom) {
 
 // The erase needs only the background; the foreground and blink are
 // those of the first text in that background, which is written next.
-uint8_t erase_pen(const ScreenModel& model, uint8_t blank_attr) {
-    for (int row = 0; row < screen_rows; ++row) {
+uint8_t erase_pen(const TerminalPicture& shown, const ScreenModel& model, uint8_t blank_attr) {
+    for (int row = shown.top_row; row < screen_rows; ++row) {
         for (const Cell& cell : model.cells[row]) {
             if (!is_blank(cell.character) && background(cell.attr) == background(blank_attr)) {
                 return cell.attr;
@@ -499,15 +506,16 @@ uint8_t erase_pen(const ScreenModel& model, uint8_t blank_attr) {
 // or below the 80x25 cells) and every cell of the screen is sent.
 void start_repaint(Output& out, TerminalPicture& shown, const ScreenModel& model) {
     put_whole_screen_region(out);
-    shown.region_top = 0;
-    shown.region_bottom = static_cast<uint16_t>(shown.terminal_rows - 1);
+    shown.region_top = shown.top_row;
+    shown.region_bottom = static_cast<uint16_t>(shown.terminal_rows - 1 + shown.top_row);
     shown.region_known = true;
     shown.pen_known = false;
-    note_cursor(shown, 0, 0);
+    note_cursor(shown, shown.top_row, 0);
     if (terminal_is_the_screen(shown)) {
-        set_pen(out, shown, erase_pen(model, common_blank_attr(model, 0, screen_rows - 1)));
+        set_pen(out, shown,
+                erase_pen(shown, model, common_blank_attr(model, shown.top_row, screen_rows - 1)));
         put_erase_screen(out);
-        take_blank_rows(shown, 0, screen_rows - 1);
+        take_blank_rows(shown, shown.top_row, screen_rows - 1);
         shown.cells_known = true;
     } else {
         put_default_colours(out);
@@ -546,14 +554,19 @@ void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model
             break;
         case Start::cleared: {
             int top = 0, bottom = 0;
-            if (blanked_window(model, top, bottom)) clear_window(out, shown, model, top, bottom);
+            if (blanked_window(shown, model, top, bottom)) clear_window(out, shown, model, top, bottom);
             break;
         }
     }
     // A count past its limit is given up: another way is shorter.
-    for (int row = 0; row < screen_rows && !out.overflowed; ++row) update_row(out, shown, model, row);
+    for (int row = shown.top_row; row < screen_rows && !out.overflowed; ++row) {
+        update_row(out, shown, model, row);
+    }
     shown.cells_known = true;
+    // A cursor on a row the terminal does not show waits on the first it
+    // shows.
     int cursor_row = model.cursor_row < screen_rows ? model.cursor_row : screen_rows - 1;
+    if (cursor_row < shown.top_row) cursor_row = shown.top_row;
     int cursor_column =
         model.cursor_column < screen_columns ? model.cursor_column : screen_columns - 1;
     move_to(out, shown, cursor_row, cursor_column);
@@ -566,7 +579,7 @@ void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model
                          shown.saved_column == cursor_column &&
                          shown.saved_pen_known == shown.pen_known &&
                          (!shown.pen_known || shown.saved_pen == shown.pen);
-    if (back_where_it_was && !slot_holds_it && out.length > 0) {
+    if (back_where_it_was && !slot_holds_it && out.length > 0 && !shown.keep_save_slot) {
         put_save_cursor(out);
         shown.saved_row = static_cast<uint8_t>(cursor_row);
         shown.saved_column = static_cast<uint8_t>(cursor_column);
@@ -585,6 +598,7 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
     shown.saved_known = false;
     shown.terminal_rows = rows;
     shown.terminal_columns = columns;
+    shown.top_row = rows < screen_rows ? 1 : 0;
 }
 
 // Sending the changed cells is one way; where the model scrolled rows,
@@ -600,9 +614,9 @@ size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, s
         // instead.
         Start ways[3];
         int count = 0;
-        if (log_is_row_scrolls(model)) ways[count++] = Start::scrolled;
+        if (log_is_row_scrolls(shown, model)) ways[count++] = Start::scrolled;
         int top = 0, bottom = 0;
-        if (shown.terminal_columns == screen_columns && blanked_window(model, top, bottom)) {
+        if (shown.terminal_columns == screen_columns && blanked_window(shown, model, top, bottom)) {
             ways[count++] = Start::cleared;
         }
         ways[count++] = Start::changes;
@@ -633,7 +647,7 @@ size_t leave_terminal(TerminalPicture& shown, uint8_t* bytes, size_t capacity) {
     Output out = buffer_output(bytes, capacity);
     // Without a frame since the terminal was last forgotten, nothing was
     // changed that needs putting back.
-    if (shown.region_known) put(out, leave_sequence);
+    if (shown.region_known) put(out, shown.keep_save_slot ? leave_keeping_save_slot : leave_sequence);
     forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
     return out.length;
 }

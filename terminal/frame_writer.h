@@ -11,13 +11,20 @@
 // colours, never the terminal's default: the 16 ANSI colours (foreground
 // 8-15 as the bright colours 90-97), or the VGA palette as 24-bit colour;
 // background from bits 4-6, bit 7 as blink. The screen is the terminal's
-// top-left 80x25 cells. The bytes themselves are in terminal_sequences.h.
+// top-left 80x25 cells, or on a terminal of 24 rows its rows 1-24. The
+// bytes themselves are in terminal_sequences.h.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "console/screen_model.h"
 #include "terminal/terminal_sequences.h"
+
+// The smallest terminal frames are written to. A terminal one row short of
+// the screen shows screen rows 1-24 (the page and the status row) on its
+// rows 0-23: the banner is left out.
+constexpr uint16_t least_terminal_rows = screen_rows - 1;
+constexpr uint16_t least_terminal_columns = screen_columns;
 
 // What the terminal is known to show.
 struct TerminalPicture {
@@ -42,11 +49,19 @@ struct TerminalPicture {
     uint16_t region_top;
     uint16_t region_bottom;
     bool region_known;
-    // The terminal's size; at least 80x25 while frames are written.
+    // The terminal's size; at least 80x24 while frames are written.
     uint16_t terminal_rows;
     uint16_t terminal_columns;
+    // The screen row on the terminal's first row: 1 on a terminal of 24
+    // rows, else 0. Rows above it are not shown; every row and the scroll
+    // region here count in screen rows.
+    uint8_t top_row;
     // How colours are sent; forget_terminal keeps it.
     sequences::ColourMode colours;
+    // The terminal's one cursor save slot is not the frames' to use: on
+    // the alternate screen some terminals keep in it the cursor of their
+    // own screen, to put back when it comes back. forget_terminal keeps it.
+    bool keep_save_slot;
 };
 
 // Enough for any frame, the first included: at most 3 bytes of glyph and
@@ -65,7 +80,8 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns);
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* out, size_t capacity);
 
 // Writes sequences::leave_sequence (scroll region back to the whole screen,
-// the cursor where it is, the terminal's own colours) if a frame was
+// the cursor where it is, the terminal's own colours; with keep_save_slot
+// sequences::leave_keeping_save_slot, the cursor home) if a frame was
 // written since the terminal was last forgotten, and forgets the terminal,
 // so that a frame after it repaints everything. For every way out, at a
 // resize, and before anything else writes on the terminal.

@@ -271,6 +271,12 @@ void dos_close(int16_t handle) {
         pid_t pid;
         if (lseek(handle, 0, SEEK_SET) == 0 && start_lp(spooler->number, handle, pid)) spooler->pid = pid;
     }
+    if (spooler == nullptr && printed_on_terminal && isatty(handle)) {
+        // What the text left set on the terminal (a character set, a scroll
+        // region, colours) is put back after it.
+        ssize_t ignored = ::write(handle, sequences::after_print_sequence, sequences::after_print_sequence_length);
+        (void)ignored;
+    }
     ::close(handle);
     if (spooler == nullptr) return;
     // The spooler has all the text once its input is closed; it is not

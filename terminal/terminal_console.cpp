@@ -24,18 +24,37 @@ uint8_t frame[frame_buffer_size];
 uint8_t input[256];
 size_t input_length = 0;
 
+// What a terminal too small for the screen shows instead, cut to its
+// width.
+constexpr char too_small_text[] = "Window too small: make it at least 80x24";
+
+// The terminal cleared in its own colours and the short line at its top.
+void show_too_small(uint16_t rows, uint16_t columns) {
+    if (rows == 0 || columns == 0) return;
+    sequences::Output out = sequences::buffer_output(frame, sizeof frame);
+    sequences::put_default_colours(out);
+    sequences::put_position(out, 0, 0);
+    sequences::put_erase_screen(out);
+    for (size_t i = 0; too_small_text[i] != 0 && i < columns; ++i) {
+        sequences::put(out, static_cast<uint8_t>(too_small_text[i]));
+    }
+    if (!write_output(frame, out.length)) end_on_hangup();
+}
+
 // After a resize the whole screen is painted again; while the terminal is
-// smaller than 80x25 nothing is drawn, until it is large enough again.
+// smaller than 80x24 it shows only a line saying so, until it is large
+// enough again. The keys typed meanwhile still work on the screen model.
 void take_new_size() {
     uint16_t rows = 0, columns = 0;
     if (!terminal_size(rows, columns)) return;
-    screen_fits = rows >= screen_rows && columns >= screen_columns;
+    screen_fits = rows >= least_terminal_rows && columns >= least_terminal_columns;
     // The scroll region the frames keep is reset at once: the terminal
     // may be too small for frames now.
     uint8_t leave[16];
     size_t length = leave_terminal(shown, leave, sizeof leave);
     if (!write_output(leave, length)) end_on_hangup();
     forget_terminal(shown, rows, columns);
+    if (!screen_fits) show_too_small(rows, columns);
 }
 
 void drop_input(size_t count) {
@@ -49,7 +68,7 @@ void read_more_input() {
     input_length += static_cast<size_t>(n);
 }
 
-// The screen painted whole on a terminal smaller than 80x25: only the
+// The screen painted whole on a terminal smaller than 80x24: only the
 // cells that lie on it, row by row from each row's start, so nothing wraps
 // or scrolls. Used once, at quitting.
 void put_clipped_paint(sequences::Output& out, uint16_t rows, uint16_t columns) {
@@ -75,6 +94,7 @@ void put_clipped_paint(sequences::Output& out, uint16_t rows, uint16_t columns) 
 
 void start_terminal_screen() {
     shown.colours = sequences::colour_mode_for(getenv("COLORTERM"));
+    shown.keep_save_slot = uses_alternate_screen();
     take_new_size();
 }
 
@@ -89,6 +109,8 @@ void update_terminal() {
 }
 
 void finish_terminal_screen() {
+    // The normal screen comes back as it was: nothing to leave on it.
+    if (uses_alternate_screen()) return;
     if (!take_terminal()) return;
     uint16_t rows = 0, columns = 0;
     if (!terminal_size(rows, columns) || rows == 0 || columns == 0) return;
@@ -104,6 +126,7 @@ void finish_terminal_screen() {
     // A shell's prompt starts where the cursor is: on the cleared status
     // row, where the DOS prompt would come, or on the last row there is.
     int prompt_row = rows < screen_rows ? rows - 1 : screen_rows - 1;
+    if (screen_fits) prompt_row = screen_rows - 1 - shown.top_row;
     sequences::put_position(out, prompt_row, 0);
     write_output(frame, out.length);
 }

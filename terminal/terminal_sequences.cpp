@@ -9,6 +9,8 @@
 #define PAGINA_RESTORE_CURSOR "\x1b" "8"
 #define PAGINA_WHOLE_SCREEN_REGION "\x1b[r"
 #define PAGINA_DEFAULT_COLOURS "\x1b[0m"
+#define PAGINA_FIRST_CHARACTER_SET "\x0f"
+#define PAGINA_ASCII_AS_FIRST_SET "\x1b(B"
 
 namespace sequences {
 
@@ -238,5 +240,13 @@ void put_whole_screen_region(Output& out) {
 const char leave_sequence[] = PAGINA_SAVE_CURSOR PAGINA_WHOLE_SCREEN_REGION PAGINA_RESTORE_CURSOR
     PAGINA_DEFAULT_COLOURS;
 const size_t leave_sequence_length = sizeof leave_sequence - 1;
+const char leave_keeping_save_slot[] = PAGINA_WHOLE_SCREEN_REGION PAGINA_DEFAULT_COLOURS;
+
+const char after_print_sequence[] = PAGINA_FIRST_CHARACTER_SET PAGINA_ASCII_AS_FIRST_SET PAGINA_SAVE_CURSOR PAGINA_WHOLE_SCREEN_REGION
+    PAGINA_RESTORE_CURSOR PAGINA_DEFAULT_COLOURS;
+const size_t after_print_sequence_length = sizeof after_print_sequence - 1;
+
+const char alternate_scroll_on[] = "\x1b[?1007h";
+const char alternate_scroll_off[] = "\x1b[?1007l";
 
 }  // namespace sequences

@@ -99,5 +99,19 @@ void put_whole_screen_region(Output& out);
 // handler can write it.
 extern const char leave_sequence[];
 extern const size_t leave_sequence_length;
+// The same without the save slot, which it leaves as it was: the cursor
+// goes home.
+extern const char leave_keeping_save_slot[];
+
+// After text printed onto a terminal, which may hold any control bytes:
+// the character set back to the first with its default (SI, G0 as ASCII),
+// then leave_sequence.
+extern const char after_print_sequence[];
+extern const size_t after_print_sequence_length;
+
+// Alternate scroll mode: on the alternate screen the wheel sends cursor
+// keys, with no mouse reporting.
+extern const char alternate_scroll_on[];
+extern const char alternate_scroll_off[];
 
 }  // namespace sequences

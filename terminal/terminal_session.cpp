@@ -9,11 +9,14 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
+#include "terminal/frame_writer.h"
 #include "terminal/terminal_sequences.h"
+#include "terminal/terminfo.h"
 
 namespace {
 int tty = -1;
@@ -32,6 +35,52 @@ constexpr int background_check_ms = 200;
 // The signal handlers wake the key wait through this pipe.
 int wake_pipe[2] = {-1, -1};
 
+// What taking the terminal writes (the alternate screen and its scroll
+// mode, where used) and what putting it back writes (the frames' scroll
+// region and colours reset, then the normal screen again). Made once at
+// opening, so the signal handlers only write them.
+constexpr size_t screen_switch_capacity = 160;
+char enter_bytes[screen_switch_capacity];
+size_t enter_length = 0;
+char leave_bytes[screen_switch_capacity];
+size_t leave_length = 0;
+bool alternate_screen = false;
+
+// How long putting the terminal back may wait for a terminal that does
+// not read: a stalled terminal must not keep the viewer from ending.
+constexpr long leave_wait_ms = 300;
+
+long milliseconds_since(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Writes without blocking, waiting for the terminal at most leave_wait_ms
+// in all; what it does not take by then is given up. Async-signal-safe:
+// fcntl, write, poll and clock_gettime only.
+void write_bounded(const char* bytes, size_t count) {
+    int flags = fcntl(tty, F_GETFL);
+    if (flags < 0) return;
+    fcntl(tty, F_SETFL, flags | O_NONBLOCK);
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(tty, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        long left = leave_wait_ms - milliseconds_since(start);
+        if (left <= 0) break;
+        pollfd writable{tty, POLLOUT, 0};
+        poll(&writable, 1, static_cast<int>(left));
+    }
+    fcntl(tty, F_SETFL, flags);
+}
+
 // Whether our process group is the terminal's foreground group: only then
 // may the viewer read, draw or change the modes. In the background the
 // terminal is the shell's (or another job's), modes included.
@@ -41,21 +90,23 @@ bool in_foreground() {
     return group >= 0 && group == getpgrp();
 }
 
-// Async-signal-safe: only write and tcsetattr. In the background nothing is
-// touched: the modes there are no longer ours to put back. The frames keep
-// a scroll region set, so on every way out it is reset (the cursor stays),
-// and the colours go back to the terminal's own.
-void restore_modes(bool) {
+// Async-signal-safe. In the background nothing is touched: the modes
+// there are no longer ours to put back. The frames keep a scroll region
+// set, so on every way out it is reset (the cursor stays), the colours go
+// back to the terminal's own and the normal screen comes back; the modes
+// are put back whether the terminal took those bytes or not.
+void restore_modes() {
     if (!modes_changed) return;
     modes_changed = 0;
     if (!in_foreground()) return;
-    ssize_t ignored = write(tty, sequences::leave_sequence, sequences::leave_sequence_length);
-    (void)ignored;
+    write_bounded(leave_bytes, leave_length);
     tcsetattr(tty, TCSANOW, &saved_modes);
 }
 
 void enter_raw_mode() {
-    if (tcsetattr(tty, TCSANOW, &raw_modes) == 0) modes_changed = 1;
+    if (tcsetattr(tty, TCSANOW, &raw_modes) != 0) return;
+    modes_changed = 1;
+    if (enter_length > 0) write_output(reinterpret_cast<const uint8_t*>(enter_bytes), enter_length);
 }
 
 void wake_key_wait() {
@@ -67,19 +118,19 @@ void wake_key_wait() {
 // Termination, hangup and fatal signals: the terminal is put back, then
 // the signal takes its default action (the handler was reset on entry).
 void on_ending_signal(int signal_number) {
-    restore_modes(true);
+    restore_modes();
     raise(signal_number);
 }
 
 void on_stop_signal(int);
 
-// Stop from outside (Ctrl+Z is a key in raw mode): the terminal is put
-// back, then SIGTSTP takes its default action, so the shell sees an
-// ordinary stop, and a group no shell can continue (an orphaned one) is
-// not stopped at all. Continued, the handler is put back.
+// Ctrl+Z, or a stop from outside: the terminal is put back, then SIGTSTP
+// takes its default action, so the shell sees an ordinary stop, and a
+// group no shell can continue (an orphaned one) is not stopped at all.
+// Continued, the handler is put back.
 void on_stop_signal(int) {
     int saved_errno = errno;
-    restore_modes(true);
+    restore_modes();
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = SIG_DFL;
@@ -153,12 +204,18 @@ void install_signal_handlers() {
 }
 
 termios raw_version(termios modes) {
-    // No echo, no line editing, no signal keys (Ctrl+C, Ctrl+Z and Ctrl+backslash
-    // are keys); no flow control keys, no CR/NL translation either way.
+    // No echo, no line editing, no flow control keys, no CR/NL translation
+    // either way. Of the signal keys only the terminal's suspend key
+    // (Ctrl+Z) keeps its meaning, as in every full-screen program: Ctrl+C
+    // and Ctrl+backslash are keys. What was typed before a suspend stays
+    // to be read after it.
     modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                             ICRNL | IXON | IXOFF);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    modes.c_lflag |= ISIG | NOFLSH;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
     modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
@@ -189,126 +246,43 @@ void drain_wake_pipe() {
     }
 }
 
-// ---- Whether the terminal can place the cursor ------------------------------
+void append(char* to, size_t& length, const char* text) {
+    size_t count = strlen(text);
+    if (length + count >= screen_switch_capacity) return;
+    memcpy(to + length, text, count + 1);
+    length += count;
+}
 
-// The compiled terminal description of a name, looked for where the
-// terminfo library looks: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS (an empty
-// entry standing for the system folders), the system folders. Reads the
-// start of the file, which holds the capability tables; gives its length,
-// or 0 when there is none.
-constexpr size_t description_capacity = 4096;
-uint8_t description[description_capacity];
-
-size_t read_description_in(const char* folder, size_t folder_length, const char* name) {
-    char path[1024];
-    size_t name_length = strlen(name);
-    if (folder_length == 0 || folder_length + name_length + 4 > sizeof path) return 0;
-    memcpy(path, folder, folder_length);
-    size_t at = folder_length;
-    path[at++] = '/';
-    path[at++] = name[0];
-    path[at++] = '/';
-    memcpy(path + at, name, name_length + 1);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // Some systems name the letter folders by the letter's hex code.
-        static const char hex[] = "0123456789abcdef";
-        uint8_t letter = static_cast<uint8_t>(name[0]);
-        char hex_path[1024];
-        memcpy(hex_path, path, folder_length + 1);
-        size_t h = folder_length + 1;
-        hex_path[h++] = hex[letter >> 4];
-        hex_path[h++] = hex[letter & 15];
-        hex_path[h++] = '/';
-        memcpy(hex_path + h, name, name_length + 1);
-        fd = open(hex_path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return 0;
+// The alternate screen is used where the terminal's description has both
+// of its strings and PAGINA_KEEP_SCREEN=1 does not ask for the screen to
+// be left on the terminal. On it, the wheel sends arrow keys (alternate
+// scroll mode) where the terminal can: no mouse reporting, so its own
+// text selection stays.
+void choose_screen_switches(const char* term) {
+    enter_length = 0;
+    leave_length = 0;
+    alternate_screen = false;
+    char enter[64], leave[64];
+    const char* keep = getenv("PAGINA_KEEP_SCREEN");
+    if ((keep == nullptr || strcmp(keep, "1") != 0) && terminfo::load(term) &&
+        terminfo::string_capability(terminfo::enter_ca_mode, enter, sizeof enter) == terminfo::Lookup::present &&
+        terminfo::string_capability(terminfo::exit_ca_mode, leave, sizeof leave) == terminfo::Lookup::present &&
+        enter[0] != 0 && leave[0] != 0) {
+        alternate_screen = true;
     }
-    ssize_t length = read(fd, description, sizeof description);
-    close(fd);
-    return length > 0 ? static_cast<size_t>(length) : 0;
-}
-
-size_t read_description_in_list(const char* list, const char* name) {
-    static const char* const system_folders[] = {"/etc/terminfo", "/lib/terminfo",
-                                                 "/usr/share/terminfo", "/usr/lib/terminfo"};
-    const char* start = list;
-    for (;;) {
-        const char* end = strchr(start, ':');
-        size_t length = end != nullptr ? static_cast<size_t>(end - start) : strlen(start);
-        size_t found = 0;
-        if (length == 0) {
-            for (const char* folder : system_folders) {
-                found = read_description_in(folder, strlen(folder), name);
-                if (found > 0) break;
-            }
-        } else {
-            found = read_description_in(start, length, name);
-        }
-        if (found > 0 || end == nullptr) return found;
-        start = end + 1;
+    if (!alternate_screen) {
+        append(leave_bytes, leave_length, sequences::leave_sequence);
+        return;
     }
+    // The cursor save slot may hold the cursor of the terminal's own
+    // screen: it is not touched.
+    append(leave_bytes, leave_length, sequences::leave_keeping_save_slot);
+    append(enter_bytes, enter_length, enter);
+    append(enter_bytes, enter_length, sequences::alternate_scroll_on);
+    append(leave_bytes, leave_length, sequences::alternate_scroll_off);
+    append(leave_bytes, leave_length, leave);
 }
 
-size_t read_description(const char* name) {
-    const char* own = getenv("TERMINFO");
-    if (own != nullptr && own[0] != 0) {
-        size_t found = read_description_in(own, strlen(own), name);
-        if (found > 0) return found;
-    }
-    const char* home = getenv("HOME");
-    if (home != nullptr && home[0] != 0) {
-        char folder[1024];
-        int length = snprintf(folder, sizeof folder, "%s/.terminfo", home);
-        if (length > 0 && static_cast<size_t>(length) < sizeof folder) {
-            size_t found = read_description_in(folder, static_cast<size_t>(length), name);
-            if (found > 0) return found;
-        }
-    }
-    const char* dirs = getenv("TERMINFO_DIRS");
-    return read_description_in_list(dirs != nullptr ? dirs : "", name);
-}
-
-uint16_t little_endian_word(size_t at) {
-    return static_cast<uint16_t>(description[at] | (description[at + 1] << 8));
-}
-
-enum class Addressing { can, cannot, unknown };
-
-// Whether a compiled description (the 16-bit and the 32-bit number format)
-// has the cursor_address string, capability 10 of the string table.
-Addressing description_addressing(size_t length) {
-    constexpr uint16_t magic_16 = 0432;
-    constexpr uint16_t magic_32 = 01036;
-    constexpr uint16_t cursor_address = 10;
-    if (length < 12) return Addressing::unknown;
-    uint16_t magic = little_endian_word(0);
-    if (magic != magic_16 && magic != magic_32) return Addressing::unknown;
-    size_t number_size = magic == magic_32 ? 4 : 2;
-    size_t names = little_endian_word(2);
-    size_t booleans = little_endian_word(4);
-    size_t numbers = little_endian_word(6);
-    size_t strings = little_endian_word(8);
-    size_t at = 12 + names + booleans;
-    if (at % 2 != 0) ++at;
-    at += numbers * number_size;
-    if (strings <= cursor_address) return Addressing::cannot;
-    at += 2 * cursor_address;
-    if (at + 2 > length) return Addressing::unknown;
-    // Absent (-1) and cancelled (-2) both read as a negative offset.
-    return static_cast<int16_t>(little_endian_word(at)) >= 0 ? Addressing::can : Addressing::cannot;
-}
-
-// A terminal named "dumb", or described as unable to place its cursor,
-// cannot show the screen. With no name or no description the terminal is
-// taken as able (the sequences sent are the common ANSI ones).
-bool terminal_can_place_cursor(const char* term) {
-    if (term == nullptr || term[0] == 0) return true;
-    if (strcmp(term, "dumb") == 0) return false;
-    if (strchr(term, '/') != nullptr || strcmp(term, ".") == 0 || strcmp(term, "..") == 0) return true;
-    size_t length = read_description(term);
-    return description_addressing(length) != Addressing::cannot;
-}
 }  // namespace
 
 bool terminal_size(uint16_t& rows, uint16_t& columns) {
@@ -330,7 +304,7 @@ bool open_terminal(const char* program_name) {
         return false;
     }
     const char* term = getenv("TERM");
-    if (!terminal_can_place_cursor(term)) {
+    if (!terminfo::can_place_cursor(term)) {
         fprintf(stderr,
                 "%s: the terminal (TERM=%s) cannot place the cursor; the viewer needs a "
                 "full-screen terminal that shows UTF-8, such as xterm\n",
@@ -340,11 +314,11 @@ bool open_terminal(const char* program_name) {
         return false;
     }
     uint16_t rows = 0, columns = 0;
-    if (!terminal_size(rows, columns) || rows < screen_rows || columns < screen_columns) {
+    if (!terminal_size(rows, columns) || rows < least_terminal_rows || columns < least_terminal_columns) {
         fprintf(stderr,
-                "%s: the terminal has %u columns and %u rows; the viewer needs at least %d "
-                "columns and %d rows\n",
-                program_name, columns, rows, screen_columns, screen_rows);
+                "%s: the terminal has %u columns and %u rows; make the window at least %d "
+                "columns by %d rows\n",
+                program_name, columns, rows, least_terminal_columns, least_terminal_rows);
         close(tty);
         tty = -1;
         return false;
@@ -356,6 +330,7 @@ bool open_terminal(const char* program_name) {
         return false;
     }
     raw_modes = raw_version(saved_modes);
+    choose_screen_switches(term);
     install_signal_handlers();
     enter_raw_mode();
     set_output_is_console(output_is_this_terminal());
@@ -363,12 +338,16 @@ bool open_terminal(const char* program_name) {
 }
 
 void close_terminal() {
-    restore_modes(false);
+    restore_modes();
+}
+
+bool uses_alternate_screen() {
+    return alternate_screen;
 }
 
 void end_on_hangup() {
-    restore_modes(false);
-    exit(0);
+    restore_modes();
+    exit(1);
 }
 
 bool take_terminal() {

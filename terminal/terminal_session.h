@@ -7,7 +7,9 @@
 #include <sys/types.h>
 
 // Opens the terminal and checks it can place its cursor (not TERM=dumb) and
-// holds the 80x25 screen; only then are its modes changed. On failure a
+// has at least 80x24 cells; only then are its modes changed, and where
+// the terminal has an alternate screen (and PAGINA_KEEP_SCREEN=1 is not
+// set) the viewer takes it. On failure a
 // message naming the program is on standard error, the terminal is
 // untouched, and the result is false. SIGPIPE is ignored from here on.
 bool open_terminal(const char* program_name);
@@ -19,12 +21,18 @@ bool open_terminal(const char* program_name);
 // touched, not even the modes, until the terminal is ours again.
 bool take_terminal();
 
-// Resets the colours and puts the terminal's modes back. Safe to call
-// more than once.
+// Resets the colours and the scroll region, leaves the alternate screen
+// and puts the terminal's modes back, waiting a bounded time for a
+// terminal that does not read. Safe to call more than once.
 void close_terminal();
 
-// Puts the terminal back as well as it can and ends the program: the
-// terminal went away or its input ended.
+// Whether the viewer shows its screen on the terminal's alternate screen
+// (the normal one, with the shell's history, comes back at the end).
+bool uses_alternate_screen();
+
+// Puts the terminal back as well as it can and ends the program with
+// status 1: the terminal went away or its input ended, which is not a
+// quit the reader asked for.
 [[noreturn]] void end_on_hangup();
 
 bool terminal_size(uint16_t& rows, uint16_t& columns);

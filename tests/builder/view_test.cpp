@@ -22,6 +22,8 @@ TEST(View, ShowsTheDocumentAtOnceAndLeavesNothingBehind) {
     pagina_test::SessionOptions options;
     options.arguments = {dir.file("draft.txt"), "--view", "--banner", "Draft banner", "--tabs", "4"};
     options.environment = {"TMPDIR=" + temporary.path()};
+    // The viewer's last screen left on the terminal, over the warnings.
+    options.keep_screen = true;
     ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
     ASSERT_TRUE(session.wait_for_text(24, "Row=0001,Col=001")) << session.row_text(24);
     EXPECT_NE(session.row_text(0).find("Draft banner"), std::string::npos);
@@ -45,7 +47,7 @@ TEST(View, GivesTheViewersExitStatus) {
     write_whole_file(dir.file("draft.txt"), "Too small a terminal\n");
     pagina_test::TerminalSession session;
     pagina_test::SessionOptions options;
-    options.rows = 24;
+    options.rows = 23;
     options.arguments = {dir.file("draft.txt"), "--view"};
     ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
     EXPECT_EQ(session.wait_exit(), 1);

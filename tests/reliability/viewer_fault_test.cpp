@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "support/scripted_console.h"
 #include "support/test_document.h"
 #include "terminal/posix_dos_services.h"
+#include "terminal/terminal_sequences.h"
 #include "support/terminal_harness.h"
 
 using namespace pagina_test;
@@ -198,6 +200,53 @@ TEST_F(ViewerFaults, EverySignalThatEndsTheViewerPutsTheTerminalBackFirst) {
     }
 }
 
+// ---- A terminal that stops reading ----------------------------------------------
+
+// Whether a process sits in the write system call (its /proc syscall line
+// starts with the call's number).
+bool in_write_call(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(in >> number) && number == SYS_write;
+}
+
+// The probe: with the terminal no longer reading (a frozen emulator, a
+// stalled connection) the viewer sat in write(), and SIGTERM, SIGHUP and
+// SIGINT stayed pending while the handler wrote to the same terminal;
+// only SIGKILL ended it, leaving the terminal raw. Here nothing is read
+// from the first frame on, keys are sent until the viewer's write blocks,
+// and the signal must end it within a second, with the terminal's modes
+// put back.
+TEST_F(ViewerFaults, ASignalEndsAViewerWhoseTerminalStoppedReading) {
+    std::string large = fixture("LARGE", make_image(large_document()));
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(s));
+        TerminalSession term;
+        ASSERT_TRUE(term.start(large));
+        ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+        // End and Home each paint a whole page: far more than the terminal
+        // buffers, in fewer key bytes than it holds.
+        bool blocked = false;
+        for (int key = 0; key < 300 && !blocked; ++key) {
+            term.send(key % 2 == 0 ? E + "[F" : E + "[H");
+            for (int look = 0; look < 20 && !blocked; ++look) {
+                blocked = in_write_call(term.pid());
+                if (!blocked) usleep(1000);
+            }
+        }
+        for (int look = 0; look < 2000 && !blocked; ++look) {
+            blocked = in_write_call(term.pid());
+            if (!blocked) usleep(1000);
+        }
+        ASSERT_TRUE(blocked) << "the viewer's output never blocked";
+        term.signal(s);
+        std::optional<int> status = term.wait_exit_unread(a_second);
+        ASSERT_TRUE(status.has_value()) << "still running a second after the signal";
+        EXPECT_EQ(*status, 128 + s);
+        EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    }
+}
+
 // ---- Stop and continue under a job-control shell ------------------------------
 
 // An interactive bash in the pseudo-terminal, as a user has it: it starts
@@ -313,6 +362,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopAndContinue,
                                            StopCase{"StopThenBgThenFg", SIGSTOP, true},
                                            StopCase{"TstpThenBgThenFg", SIGTSTP, true}),
                          CaseName());
+
+// Ctrl+Z suspends the viewer as it does any terminal program: the
+// terminal is put back first (its modes, the shell's own screen), the
+// shell reports the job stopped and what is typed next is the shell's; fg
+// brings the viewer back, painted whole on the alternate screen.
+TEST_F(ViewerFaults, CtrlZSuspendsTheViewerAndFgBringsItBack) {
+    TerminalSession term;
+    Shell shell(term, dir.path());
+    ASSERT_TRUE(shell.start());
+    const std::string before = shell.modes_for_commands("before");
+    ViewerRun run = model_run(image, {keys::down, keys::down, keys::esc});
+    ASSERT_TRUE(shell.run(shell_quote(viewer), false));
+    expect_shows(term, run.frames[0], "first frame");
+    EXPECT_TRUE(term.screen().alternate_screen());
+    pid_t job = shell.job();
+    ASSERT_GT(job, 0);
+    term.send("\x1a");
+    ASSERT_TRUE(shell.wait_prompt()) << "Ctrl+Z did not stop the viewer";
+    EXPECT_EQ(process_state(job), 'T');
+    EXPECT_FALSE(term.screen().alternate_screen()) << "the shell's screen is not back";
+    EXPECT_NE(term.output().rfind("Stopped"), std::string::npos);
+    EXPECT_EQ(shell.modes_for_commands("stopped"), before);
+    ASSERT_TRUE(shell.run("fg", false));
+    expect_shows(term, run.frames[0], "after fg");
+    EXPECT_TRUE(term.screen().alternate_screen());
+    term.send(down);
+    expect_shows(term, run.frames[1], "after Down");
+    term.send(E);
+    ASSERT_TRUE(shell.wait_prompt()) << "the viewer did not end";
+    EXPECT_FALSE(term.screen().alternate_screen());
+    EXPECT_EQ(shell.modes_for_commands("after"), before);
+}
 
 // Started in the background (`viewer &`), the viewer neither draws nor
 // takes raw mode: the system stops it when it tries (SIGTTOU), and fg then
@@ -464,6 +545,35 @@ TEST_F(ViewerFaults, APrintToTheTerminalItselfIsPaintedOverWholly) {
     EXPECT_EQ(term.wait_exit(a_second), 0);
 }
 
+// A document's control bytes printed onto the terminal can leave it in
+// its second character set (SO) or with a scroll region or colours of
+// their own: after the text the character set is put back (SI, ASCII as
+// the first set), then the scroll region and colours, before the screen
+// is painted again.
+TEST_F(ViewerFaults, APrintOntoTheTerminalPutsBackTheCharacterSetAfterTheText) {
+    std::vector<uint8_t> controls = make_image("Plain line\nShifted \x0e" "out\nScrolled \x1b[5;9r\x1b[41m away\nLast line\n");
+    std::string printing = fixture("CONTROLS", controls);
+    ViewerRun run = model_run(controls, {keys::esc});
+    TerminalSession term;
+    ASSERT_TRUE(term.start(printing));
+    expect_shows(term, run.frames[0], "first frame");
+    term.send("t");
+    ASSERT_TRUE(term.wait_for_text(5, "ENTER:", a_second));
+    term.send("/dev/tty\r");
+    ASSERT_TRUE(term.wait_until([&] { return term.output().find("Last line") != std::string::npos; }, a_second));
+    expect_shows(term, run.frames[0], "after the print");
+    const std::string& out = term.output();
+    size_t text_end = out.find("Last line");
+    size_t put_back = out.find(sequences::after_print_sequence, text_end);
+    ASSERT_NE(put_back, std::string::npos) << "nothing put back after the text";
+    EXPECT_LT(out.find("\x0e" "out"), put_back);
+    EXPECT_EQ(out.substr(put_back, 4), "\x0f\x1b(B");
+    EXPECT_TRUE(term.screen().alternate_screen());
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+}
+
 // ---- Terminals that cannot place the cursor -----------------------------------------
 
 // A terminal description compiled into the test's own terminfo folder.
@@ -512,19 +622,23 @@ TEST_F(ViewerFaults, ATerminalThatCannotPlaceTheCursorIsRefused) {
 // ---- Quitting on a terminal smaller than the screen ---------------------------
 
 // The probe: quitting on a terminal shrunk below 80x25 left the old status
-// row. The last frame and the screen left at quitting are written where
-// they fit: every cell that lies on the terminal, and the cursor at the
-// start of the cleared status row, or of the last row there is.
+// row. With the screen kept on the terminal (PAGINA_KEEP_SCREEN=1), the
+// last frame and the screen left at quitting are written where they fit:
+// every cell that lies on the terminal (on one of 24 rows or more, rows
+// 1-24 of the screen, the banner left out), and the cursor at the start
+// of the cleared status row, or of the last row there is.
 TEST_F(ViewerFaults, QuittingOnASmallerTerminalWritesWhatFits) {
     ViewerRun run = model_run(image, {keys::down, keys::down, keys::esc});
     const Snapshot& left = run.final_screen;
     struct Size {
         int rows, columns;
     };
-    for (Size size : {Size{25, 79}, Size{20, 70}, Size{24, 100}}) {
+    for (Size size : {Size{25, 79}, Size{20, 70}, Size{24, 80}, Size{24, 100}}) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         TerminalSession term;
-        ASSERT_TRUE(term.start(viewer));
+        SessionOptions options;
+        options.keep_screen = true;
+        ASSERT_TRUE(term.start(viewer, options));
         expect_shows(term, run.frames[0], "first frame");
         term.resize(size.rows, size.columns, true);
         term.send(down);
@@ -535,9 +649,10 @@ TEST_F(ViewerFaults, QuittingOnASmallerTerminalWritesWhatFits) {
         const VirtualTerminal& vt = term.screen();
         int rows = std::min(size.rows, 25);
         int columns = std::min(size.columns, 80);
+        int top_row = size.rows == 24 && size.columns >= 80 ? 1 : 0;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
-                Cell cell = left.cells[row][column];
+                Cell cell = left.cells[row + top_row][column];
                 uint32_t glyph = cell.character == 0 ? ' ' : cp437_to_unicode(cell.character);
                 ASSERT_EQ(vt.glyph(row, column), glyph) << row << "," << column;
                 ASSERT_EQ(vt.background(row, column), ansi_index((cell.attr >> 4) & 7))

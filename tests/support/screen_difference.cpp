@@ -35,11 +35,13 @@ bool shows_colour(const VirtualTerminal& vt, int row, int column, bool foregroun
 
 std::string screen_difference(const VirtualTerminal& vt,
                               const Cell (&cells)[screen_rows][screen_columns], int cursor_row,
-                              int cursor_column, bool check_cursor, ScreenColours colours) {
+                              int cursor_column, bool check_cursor, ScreenColours colours,
+                              int top_row) {
     char text[400];
-    for (int row = 0; row < screen_rows; ++row) {
+    for (int screen_row = top_row; screen_row < screen_rows; ++screen_row) {
+        const int row = screen_row - top_row;
         for (int column = 0; column < screen_columns; ++column) {
-            Cell cell = cells[row][column];
+            Cell cell = cells[screen_row][column];
             bool blank = cell.character == 0 || cell.character == ' ';
             uint32_t glyph = blank ? uint32_t{' '} : cp437_to_unicode(cell.character);
             bool blink = (cell.attr & 0x80) != 0;
@@ -51,7 +53,7 @@ std::string screen_difference(const VirtualTerminal& vt,
             }
             if (!same) {
                 snprintf(text, sizeof text,
-                         "cell (%d,%d): screen byte %02X attr %02X; terminal U+%04X fg %d "
+                         "cell (%d,%d) of the terminal: screen byte %02X attr %02X; terminal U+%04X fg %d "
                          "(%02X%02X%02X) bg %d (%02X%02X%02X) blink %d; terminal row: %s",
                          row, column, cell.character, cell.attr, vt.glyph(row, column),
                          vt.foreground(row, column), vt.foreground_rgb(row, column).red,
@@ -63,14 +65,15 @@ std::string screen_difference(const VirtualTerminal& vt,
             }
         }
     }
-    if (check_cursor && (vt.cursor_row() != cursor_row || vt.cursor_column() != cursor_column)) {
+    if (check_cursor &&
+        (vt.cursor_row() != cursor_row - top_row || vt.cursor_column() != cursor_column)) {
         snprintf(text, sizeof text, "cursor: screen (%d,%d), terminal (%d,%d)", cursor_row,
                  cursor_column, vt.cursor_row(), vt.cursor_column());
         return text;
     }
     for (int row = 0; row < vt.rows(); ++row) {
         for (int column = 0; column < vt.columns(); ++column) {
-            if (row < screen_rows && column < screen_columns) continue;
+            if (row + top_row < screen_rows && column < screen_columns) continue;
             if (vt.glyph(row, column) != ' ' || vt.background(row, column) != default_colour) {
                 snprintf(text, sizeof text, "cell (%d,%d) beyond the screen is not blank", row,
                          column);

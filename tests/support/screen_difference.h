@@ -22,10 +22,12 @@ enum class ScreenColours { ansi, vga_rgb };
 
 // The first difference, described, or "" when the terminal shows exactly
 // these cells (and this cursor when check_cursor is set), in colours sent
-// the way colours says.
+// the way colours says. With top_row 1 the terminal shows the screen
+// from its row 1 on (a terminal of 24 rows): screen row r on terminal row
+// r - 1.
 std::string screen_difference(const VirtualTerminal& terminal,
                               const Cell (&cells)[screen_rows][screen_columns], int cursor_row,
                               int cursor_column, bool check_cursor = true,
-                              ScreenColours colours = ScreenColours::ansi);
+                              ScreenColours colours = ScreenColours::ansi, int top_row = 0);
 
 }  // namespace pagina_test

@@ -31,7 +31,8 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
         std::string name = entry.substr(0, entry.find('='));
         // COLORTERM too: the viewer chooses its colours by it, and a test
         // says which it wants.
-        if (name == "TERM" || name == "COLUMNS" || name == "LINES" || name == "COLORTERM") {
+        if (name == "TERM" || name == "COLUMNS" || name == "LINES" || name == "COLORTERM" ||
+            name == "PAGINA_KEEP_SCREEN") {
             return true;
         }
         for (const std::string& e : options.environment) {
@@ -48,6 +49,7 @@ std::vector<std::string> child_environment(const SessionOptions& options) {
         if (e.rfind("TERM=", 0) == 0) has_term = true;
     }
     if (!has_term) env.push_back("TERM=xterm-256color");
+    if (options.keep_screen) env.push_back("PAGINA_KEEP_SCREEN=1");
     return env;
 }
 
@@ -240,6 +242,14 @@ void TerminalSession::hang_up() {
 }
 
 std::optional<int> TerminalSession::wait_exit(int timeout_ms) {
+    return wait_for_end(timeout_ms, true);
+}
+
+std::optional<int> TerminalSession::wait_exit_unread(int timeout_ms) {
+    return wait_for_end(timeout_ms, false);
+}
+
+std::optional<int> TerminalSession::wait_for_end(int timeout_ms, bool reading) {
     if (pid_ <= 0) return decode_status(wait_status_);
     Clock::time_point start = Clock::now();
     for (;;) {
@@ -247,7 +257,7 @@ std::optional<int> TerminalSession::wait_exit(int timeout_ms) {
         rusage usage{};
         pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
-            while (pump(20)) {
+            while (reading && pump(20)) {
             }
             wait_status_ = status;
             cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -256,7 +266,7 @@ std::optional<int> TerminalSession::wait_exit(int timeout_ms) {
             return decode_status(status);
         }
         if (elapsed_ms(start) >= timeout_ms) return std::nullopt;
-        if (!pump(10)) usleep(2000);
+        if (!reading || !pump(10)) usleep(2000);
     }
 }
 

@@ -44,6 +44,10 @@ struct SessionOptions {
     // When set, standard output goes to this file (created or emptied)
     // instead of the terminal. Standard error stays on the terminal.
     std::string stdout_path;
+    // PAGINA_KEEP_SCREEN=1: no alternate screen, the last screen left on
+    // the terminal at quitting. Not inherited from the tests' own
+    // environment either way.
+    bool keep_screen = false;
     // Start the program with SIGHUP ignored, as nohup does.
     bool ignore_hangup = false;
     std::string working_directory;
@@ -103,6 +107,9 @@ public:
     // the exit status, or 128 + the signal number when a signal ended it;
     // nothing when it still runs after timeout_ms.
     std::optional<int> wait_exit(int timeout_ms = 5000);
+    // The same without reading anything: a terminal that stopped reading,
+    // so that what the program writes stays blocked.
+    std::optional<int> wait_exit_unread(int timeout_ms);
     // The raw wait status and CPU time of the ended program.
     int wait_status() const { return wait_status_; }
     double cpu_seconds() const { return cpu_seconds_; }
@@ -116,6 +123,7 @@ public:
 
 private:
     void feed(const char* bytes, size_t count);
+    std::optional<int> wait_for_end(int timeout_ms, bool reading);
     int master_ = -1;
     int slave_ = -1;  // kept open so the settings can be read after the end
     std::string slave_name_;

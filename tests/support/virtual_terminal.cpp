@@ -16,10 +16,27 @@ int colour_index(const VTermColor& colour, bool foreground) {
 }
 }  // namespace
 
+int VirtualTerminal::on_property(int property, void* value, void* self) {
+    if (property == VTERM_PROP_ALTSCREEN) {
+        static_cast<VirtualTerminal*>(self)->alternate_ = static_cast<VTermValue*>(value)->boolean != 0;
+    }
+    return 1;
+}
+
 VirtualTerminal::VirtualTerminal(int rows, int columns) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    // Only the switch to and from the alternate screen is watched.
+    static VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = [](VTermProp property, VTermValue* value, void* self) {
+            return on_property(property, value, self);
+        };
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
 

@@ -1,5 +1,5 @@
-// A terminal emulator in memory (libvterm): bytes go in, cells, colours and
-// the cursor come out, and key presses come out as the bytes this terminal
+// A terminal emulator in memory (libvterm), with an alternate screen as
+// xterm has: bytes go in, cells, colours and the cursor come out, and key presses come out as the bytes this terminal
 // sends for them in its current modes.
 #pragma once
 #include <cstddef>
@@ -64,6 +64,9 @@ public:
     bool pen_blink() const;
     int cursor_row() const;
     int cursor_column() const;
+    // Whether the alternate screen is shown (a program switched to it, as
+    // a real terminal allows); the cells above are then its cells.
+    bool alternate_screen() const { return alternate_; }
 
     // The bytes this terminal sends for a key or a character.
     std::string key_bytes(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
@@ -71,8 +74,10 @@ public:
 
 private:
     std::string take_output();
+    static int on_property(int property, void* value, void* self);
     VTerm* vt_;
     VTermScreen* screen_;
+    bool alternate_ = false;
 };
 
 // UTF-8 of one code point.

@@ -1,5 +1,5 @@
 // A second, independent terminal emulator: tmux. The viewer runs in a
-// detached tmux session of 80x25 on a private server; keys go in with
+// detached tmux session of 80x25 (or 80x24) on a private server; keys go in with
 // send-keys as tmux sends them, the screen comes out of capture-pane.
 // (capture-pane does not report the colour of cells that were only erased;
 // those are checked with libvterm in the other end-to-end tests.)
@@ -46,10 +46,13 @@ class TmuxSession {
 public:
     // The program's exit status goes to status_file; the pane then stays
     // as the program left it, with nothing written after it.
-    TmuxSession(const std::string& program, const std::string& status_file)
+    // PAGINA_KEEP_SCREEN=1 when keep_screen, else not set.
+    TmuxSession(const std::string& program, const std::string& status_file, bool keep_screen = false,
+                int rows = 25)
         : tmux_("tmux -L pagina-test-" + std::to_string(getpid()) + " -f /dev/null") {
-        run(tmux_ + " new-session -d -x 80 -y 25 -s view \"" + program + "; echo \\$? > " +
-            status_file + "; exec sleep 60\"");
+        std::string environment = keep_screen ? "env PAGINA_KEEP_SCREEN=1 " : "env -u PAGINA_KEEP_SCREEN ";
+        run(tmux_ + " new-session -d -x 80 -y " + std::to_string(rows) + " -s view \"" + environment +
+            program + "; echo \\$? > " + status_file + "; exec sleep 60\"");
     }
     ~TmuxSession() { run(tmux_ + " kill-server"); }
 
@@ -83,8 +86,23 @@ bool have_tmux() {
     return run("command -v tmux").find("tmux") != std::string::npos;
 }
 
-TEST(TmuxSmoke, ViewerShowsMovesAndQuitsInTmux) {
+std::string exit_status(const std::string& status_file) {
+    std::string status;
+    for (int i = 0; i < 300 && status.empty(); ++i) {
+        status = run("cat '" + status_file + "'");
+        if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+
+class TmuxSmoke : public ::testing::TestWithParam<bool> {};
+
+// With the parameter, PAGINA_KEEP_SCREEN=1: the last screen stays on the
+// pane; without, the viewer is on tmux's alternate screen and the pane's
+// own screen comes back at the end.
+TEST_P(TmuxSmoke, ViewerShowsMovesAndQuitsInTmux) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const bool keep_screen = GetParam();
     std::string dir = make_temporary_directory();
     std::string viewer = shipped_viewer_path("PAGINA1");
     std::string expected_banner = "User's Guide";
@@ -95,8 +113,9 @@ TEST(TmuxSmoke, ViewerShowsMovesAndQuitsInTmux) {
         ASSERT_TRUE(write_fixture_viewer(viewer, make_image(text), "Fixture User's Guide"));
     }
     std::string status_file = dir + "/status";
-    TmuxSession tmux(viewer, status_file);
+    TmuxSession tmux(viewer, status_file, keep_screen);
     ASSERT_TRUE(tmux.wait_for(24, "Row=0001,Col=001"));
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), keep_screen ? "0" : "1");
     std::vector<std::string> first = tmux.screen();
     ASSERT_GE(first.size(), 25u);
     EXPECT_NE(first[0].find(expected_banner), std::string::npos) << first[0];
@@ -121,17 +140,50 @@ TEST(TmuxSmoke, ViewerShowsMovesAndQuitsInTmux) {
     EXPECT_EQ(tmux.screen()[1], first[1]);
 
     tmux.keys("Escape");
-    std::string status;
-    for (int i = 0; i < 300 && status.empty(); ++i) {
-        status = run("cat '" + status_file + "'");
-        if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(status, "0\n");
+    EXPECT_EQ(exit_status(status_file), "0\n");
     std::vector<std::string> left = tmux.screen();
-    EXPECT_EQ(left[1], first[1]);
-    // The screen model leaves its cursor on row 23; the terminal's goes to
-    // the start of the cleared status row, where the shell's prompt comes.
-    EXPECT_EQ(tmux.pane("#{cursor_y},#{cursor_x}"), "24,0");
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
+    if (keep_screen) {
+        EXPECT_EQ(left[1], first[1]);
+        // The screen model leaves its cursor on row 23; the terminal's goes
+        // to the start of the cleared status row, where the shell's prompt
+        // comes.
+        EXPECT_EQ(tmux.pane("#{cursor_y},#{cursor_x}"), "24,0");
+    } else {
+        // The pane's own screen, blank before the viewer, and its cursor.
+        for (const std::string& row : left) EXPECT_EQ(row.find_first_not_of(' '), std::string::npos) << row;
+        EXPECT_EQ(tmux.pane("#{cursor_y},#{cursor_x}"), "0,0");
+    }
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TmuxSmoke, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("ScreenKept") : std::string("AlternateScreen");
+                         });
+
+// A pane of 24 rows shows the page and the status row, the banner left
+// out; the keys and the way out work as on 25.
+TEST(TmuxSmokeSmall, ViewerShowsAllButTheBannerOnTwentyFourRows) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temporary_directory();
+    std::string viewer = dir + "/FIXTURE";
+    std::string text;
+    for (int i = 1; i <= 100; ++i) text += "Document line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(write_fixture_viewer(viewer, make_image(text), "Small pane banner"));
+    std::string status_file = dir + "/status";
+    TmuxSession tmux(viewer, status_file, false, 24);
+    ASSERT_TRUE(tmux.wait_for(23, "Row=0001,Col=001"));
+    std::vector<std::string> first = tmux.screen();
+    ASSERT_EQ(first.size(), 24u);
+    EXPECT_EQ(first[0].rfind("Document line 1", 0), 0u) << first[0];
+    for (const std::string& row : first) EXPECT_EQ(row.find("Small pane banner"), std::string::npos) << row;
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.wait_for(23, "Row=0002"));
+    EXPECT_EQ(tmux.screen()[0].rfind("Document line 2", 0), 0u) << tmux.screen()[0];
+    tmux.keys("Escape");
+    EXPECT_EQ(exit_status(status_file), "0\n");
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
     system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -85,9 +85,13 @@ protected:
     // How the viewer under test sends colours (COLORTERM=truecolor: 24-bit).
     static inline ScreenColours colours = ScreenColours::ansi;
 
+    // The screen row on the terminal's first row: 1 on a terminal of 24
+    // rows, which leaves the banner out.
+    static inline int top_row = 0;
+
     static std::string difference(const TerminalSession& term, const Snapshot& shot) {
         return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column,
-                                 true, colours);
+                                 true, colours, top_row);
     }
 
     // Waits until the terminal shows the picture; a failure names the
@@ -98,16 +102,21 @@ protected:
     }
 
     // Presses the keys one by one; after each, the terminal must show the
-    // model's screen at the next key wait. Ends with Esc: exit status 0,
-    // the screen left as the model leaves it (its cursor on row 23), and
-    // the terminal's cursor at the start of the cleared status row.
+    // model's screen at the next key wait, on the alternate screen unless
+    // screen_kept (PAGINA_KEEP_SCREEN=1). Ends with Esc: exit status 0.
+    // On the alternate screen the terminal's own screen then comes back as
+    // it was (here blank, the cursor home); with the screen kept it is left
+    // as the model leaves it (its cursor on row 23), with the terminal's
+    // cursor at the start of the cleared status row.
     void expect_same_as_model(TerminalSession& term, const std::vector<uint8_t>& image,
-                              const std::vector<Press>& presses, const std::string& banner_text) {
+                              const std::vector<Press>& presses, const std::string& banner_text,
+                              bool screen_kept = false) {
         std::vector<Press> all = presses;
         all.push_back(escape);
         ViewerRun run = model_run(image, all, banner_text);
         ASSERT_EQ(run.frames.size(), all.size());
         expect_shows(term, run.frames[0], "first frame");
+        EXPECT_EQ(term.screen().alternate_screen(), !screen_kept);
         for (size_t i = 0; i + 1 < all.size(); ++i) {
             term.send(all[i].bytes);
             expect_shows(term, run.frames[i + 1], "after key " + std::to_string(i));
@@ -115,12 +124,23 @@ protected:
         }
         term.send(escape.bytes);
         EXPECT_EQ(term.wait_exit(), 0);
+        const VirtualTerminal& vt = term.screen();
+        EXPECT_FALSE(vt.alternate_screen());
+        if (!screen_kept) {
+            for (int row = 0; row < vt.rows(); ++row) {
+                EXPECT_EQ(term.row_text(row).find_first_not_of(' '), std::string::npos)
+                    << "the terminal's own screen, row " << row << ": " << term.row_text(row);
+            }
+            EXPECT_EQ(vt.cursor_row(), 0);
+            EXPECT_EQ(vt.cursor_column(), 0);
+            return;
+        }
         EXPECT_EQ(run.final_screen.cursor_row, 23);
         EXPECT_EQ(run.final_screen.cursor_column, 0);
-        EXPECT_EQ(screen_difference(term.screen(), run.final_screen.cells, 0, 0, false, colours), "")
+        EXPECT_EQ(screen_difference(vt, run.final_screen.cells, 0, 0, false, colours, top_row), "")
             << "screen left at quitting";
-        EXPECT_EQ(term.screen().cursor_row(), 24);
-        EXPECT_EQ(term.screen().cursor_column(), 0);
+        EXPECT_EQ(vt.cursor_row(), 24 - top_row);
+        EXPECT_EQ(vt.cursor_column(), 0);
     }
 };
 
@@ -167,9 +187,39 @@ std::vector<Press> a_tour() {
 TEST_F(ViewerInTerminal, ShowsWhatTheScreenModelShowsAfterEveryKey) {
     std::vector<uint8_t> image = make_image(coloured_document());
     std::string viewer = fixture("COLOURS", image);
-    TerminalSession term;
-    ASSERT_TRUE(term.start(viewer));
-    expect_same_as_model(term, image, a_tour(), "Fixture viewer banner");
+    for (bool keep_screen : {false, true}) {
+        SCOPED_TRACE(keep_screen ? "PAGINA_KEEP_SCREEN=1" : "alternate screen");
+        TerminalSession term;
+        SessionOptions options;
+        options.keep_screen = keep_screen;
+        ASSERT_TRUE(term.start(viewer, options));
+        expect_same_as_model(term, image, a_tour(), "Fixture viewer banner", keep_screen);
+    }
+}
+
+// One row short of the screen, the terminal shows everything but the
+// banner: the page and the status row with its prompts, after every key,
+// and at quitting either its own screen again or, kept, the last one.
+TEST_F(ViewerInTerminal, OnATerminalOfTwentyFourRowsShowsAllButTheBanner) {
+    std::vector<uint8_t> image = make_image(coloured_document());
+    std::string viewer = fixture("COLOURS", image);
+    top_row = 1;
+    for (int columns : {80, 100}) {
+        for (bool keep_screen : {false, true}) {
+            SCOPED_TRACE(std::to_string(columns) + (keep_screen ? "x24, screen kept" : "x24"));
+            TerminalSession term;
+            SessionOptions options;
+            options.rows = 24;
+            options.columns = columns;
+            options.keep_screen = keep_screen;
+            ASSERT_TRUE(term.start(viewer, options));
+            expect_same_as_model(term, image, a_tour(), "Fixture viewer banner", keep_screen);
+            EXPECT_EQ(term.output().find("Fixture viewer banner"), std::string::npos)
+                << "the banner was sent";
+            EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+        }
+    }
+    top_row = 0;
 }
 
 // Where the terminal says it shows 24-bit colour, the PC's own colours.
@@ -251,10 +301,12 @@ TEST_F(ViewerInTerminal, KeysAsOtherTerminalsSendThem) {
     EXPECT_EQ(term.wait_exit(), 0);
 }
 
-TEST_F(ViewerInTerminal, QuittingLeavesTheScreenAndTheTerminalAsTheyWere) {
+TEST_F(ViewerInTerminal, QuittingWithTheScreenKeptLeavesItAndTheTerminalAsTheyWere) {
     std::string viewer = fixture("NUMBERS", numbered_lines(60), "Quit test");
     TerminalSession term;
-    ASSERT_TRUE(term.start(viewer));
+    SessionOptions options;
+    options.keep_screen = true;
+    ASSERT_TRUE(term.start(viewer, options));
     ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
     ASSERT_NE(term.stty_settings(), term.initial_stty_settings());  // raw while running
     term.send(E + "[B");
@@ -280,6 +332,77 @@ TEST_F(ViewerInTerminal, QuittingLeavesTheScreenAndTheTerminalAsTheyWere) {
         if (piece.sequence && is_colour_sequence(piece.bytes)) last_sgr = piece.bytes;
     }
     EXPECT_EQ(last_sgr, "\x1b[0m");
+    EXPECT_EQ(term.output().find("\x1b[?1049"), std::string::npos) << "alternate screen used";
+    EXPECT_EQ(term.output().find("\x1b[?1007"), std::string::npos) << "alternate scroll asked for";
+}
+
+// The shell's history on the terminal's own screen: the viewer shows its
+// screen on the alternate screen, the wheel scrolling it (alternate scroll
+// mode, never mouse reporting), and at quitting the history is back, the
+// cursor under the command, the modes and colours the terminal's own.
+TEST_F(ViewerInTerminal, TheAlternateScreenKeepsTheShellsScreenAndGivesItBack) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60), "Alternate test");
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    // What the shell showed before: read before any output of the viewer.
+    for (int i = 0; i < 6; ++i) term.screen().feed("history line " + std::to_string(i) + "\r\n");
+    term.screen().feed("$ ./NUMBERS");
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    EXPECT_TRUE(term.screen().alternate_screen());
+    EXPECT_NE(term.row_text(0).find("Alternate test"), std::string::npos);
+    EXPECT_EQ(term.row_text(2).find("history"), std::string::npos);
+    const std::string wheel_on = "\x1b[?1007h";
+    EXPECT_NE(term.output().find(wheel_on), std::string::npos) << "no alternate scroll mode";
+    // What xterm sends for the wheel in that mode: the cursor keys.
+    term.press(VTERM_KEY_DOWN);
+    term.press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0003"));
+    term.press(VTERM_KEY_UP);
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0002"));
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+    const VirtualTerminal& vt = term.screen();
+    EXPECT_FALSE(vt.alternate_screen());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(term.row_text(i).substr(0, 14), "history line " + std::to_string(i));
+    EXPECT_EQ(term.row_text(6).substr(0, 11), "$ ./NUMBERS");
+    EXPECT_EQ(term.row_text(7).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(vt.cursor_row(), 6);
+    EXPECT_EQ(vt.cursor_column(), 11);
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    EXPECT_TRUE(whole_screen_scrolls(term.screen()));
+    const std::string& out = term.output();
+    EXPECT_LT(out.find(wheel_on), out.find("\x1b[?1007l")) << "alternate scroll mode left on";
+    for (const char* mouse : {"\x1b[?9h", "\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1005h",
+                              "\x1b[?1006h", "\x1b[?1015h"}) {
+        EXPECT_EQ(out.find(mouse), std::string::npos) << "mouse reporting asked for";
+    }
+}
+
+// The alternate screen only where the terminal's description has one and
+// the screen is not to be kept; elsewhere the last screen stays on the
+// terminal as on DOS.
+TEST_F(ViewerInTerminal, TheAlternateScreenIsUsedWhereTheTerminalHasOne) {
+    std::vector<uint8_t> image = numbered_lines(60);
+    std::string viewer = fixture("NUMBERS", image);
+    struct Case {
+        const char* term;
+        bool keep_screen;
+        bool alternate;
+    };
+    const Case cases[] = {{"xterm-256color", false, true}, {"xterm-256color", true, false},
+                          {"tmux-256color", false, true},  {"vt100", false, false},
+                          {"no-such-terminal", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.keep_screen ? ", PAGINA_KEEP_SCREEN=1" : ""));
+        TerminalSession term;
+        SessionOptions options;
+        options.environment = {std::string("TERM=") + c.term};
+        options.keep_screen = c.keep_screen;
+        ASSERT_TRUE(term.start(viewer, options));
+        expect_same_as_model(term, image, {down, page_down}, "Fixture viewer banner", !c.alternate);
+        EXPECT_EQ(term.output().find("\x1b[?1007h") != std::string::npos, c.alternate);
+        EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    }
 }
 
 TEST_F(ViewerInTerminal, ALoneEscQuitsButEscStartingASequenceDoesNot) {
@@ -299,7 +422,7 @@ TEST_F(ViewerInTerminal, ATooSmallTerminalIsRefusedAndLeftUntouched) {
     struct Size {
         int rows, columns;
     };
-    for (Size size : {Size{25, 79}, Size{24, 80}, Size{10, 40}}) {
+    for (Size size : {Size{25, 79}, Size{23, 80}, Size{10, 40}}) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         TerminalSession term;
         SessionOptions options;
@@ -307,8 +430,10 @@ TEST_F(ViewerInTerminal, ATooSmallTerminalIsRefusedAndLeftUntouched) {
         options.columns = size.columns;
         ASSERT_TRUE(term.start(viewer, options));
         EXPECT_EQ(term.wait_exit(), 1);
-        EXPECT_NE(term.output().find("needs at least 80 columns and 25 rows"), std::string::npos)
-            << term.output();
+        const std::string message = "the terminal has " + std::to_string(size.columns) + " columns and " +
+                                    std::to_string(size.rows) +
+                                    " rows; make the window at least 80 columns by 24 rows";
+        EXPECT_NE(term.output().find(message), std::string::npos) << term.output();
         EXPECT_EQ(term.output().find('\x1b'), std::string::npos);  // nothing drawn
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     }
@@ -435,9 +560,8 @@ TEST_F(ViewerInTerminal, EndsPromptlyWithoutSpinningWhenTheTerminalHangsUp) {
         term.hang_up();
         std::optional<int> status = term.wait_exit(1000);
         ASSERT_TRUE(status.has_value()) << "still running a second after the hangup";
-        if (ignore_hangup) {
-            EXPECT_EQ(*status, 0);
-        }
+        // A lost terminal is no quit the reader asked for.
+        EXPECT_EQ(*status, ignore_hangup ? 1 : 128 + SIGHUP);
         EXPECT_LT(term.cpu_seconds(), 0.5);
     }
 }
@@ -477,29 +601,76 @@ TEST_F(ViewerInTerminal, AResizeRepaintsTheWholeScreen) {
     std::string viewer = fixture("COLOURS", image);
     TerminalSession term;
     ASSERT_TRUE(term.start(viewer));
-    ViewerRun run = model_run(image, {down, up, escape}, "Fixture viewer banner");
+    ViewerRun run = model_run(image, {down, up, down, escape}, "Fixture viewer banner");
     expect_shows(term, run.frames[0], "first frame");
     // Larger: painted again from nothing.
     term.resize(30, 100, true);
     expect_shows(term, run.frames[0], "after growing to 100x30");
-    // Too small: nothing is drawn meanwhile, and the scroll region a
-    // Down set is put back at once.
     term.send(down.bytes);
     expect_shows(term, run.frames[1], "after Down");
-    term.resize(20, 70, false);
-    term.wait_quiet(200);
-    EXPECT_TRUE(whole_screen_scrolls(term.screen()));
-    term.screen().clear();
-    size_t before = term.bytes_received();
-    term.wait_quiet(200);
-    EXPECT_EQ(term.bytes_received(), before);
-    // Large enough again: painted again, and keys work on.
-    term.resize(25, 80, true);
-    expect_shows(term, run.frames[1], "after coming back to 80x25");
+    // One row short: the banner left out.
+    term.resize(24, 80, true);
+    top_row = 1;
+    expect_shows(term, run.frames[1], "after shrinking to 80x24");
     term.send(up.bytes);
-    expect_shows(term, run.frames[2], "after Up");
+    expect_shows(term, run.frames[2], "after Up at 80x24");
+    top_row = 0;
+    // Back to the screen's own size: the banner again.
+    term.resize(25, 80, true);
+    expect_shows(term, run.frames[2], "after coming back to 80x25");
+    term.send(down.bytes);
+    expect_shows(term, run.frames[3], "after Down at 80x25");
     term.send(E);
     EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_FALSE(term.screen().alternate_screen());
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+}
+
+// Below 80x24 the terminal shows one line saying how large it must be
+// (cut to its width), the scroll region the frames set put back; the keys
+// typed meanwhile still count, and the screen comes back whole as soon as
+// the terminal is large enough again.
+TEST_F(ViewerInTerminal, ShrunkBelowTheSmallestSizeItSaysHowLargeAndLosesNoKey) {
+    std::vector<uint8_t> image = make_image(coloured_document());
+    std::string viewer = fixture("COLOURS", image);
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ViewerRun run = model_run(image, {down, down, page_down, up, escape}, "Fixture viewer banner");
+    expect_shows(term, run.frames[0], "first frame");
+    term.send(down.bytes);  // the frame sets a scroll region
+    expect_shows(term, run.frames[1], "after Down");
+    const std::string line = "Window too small: make it at least 80x24";
+    struct Size {
+        int rows, columns;
+    };
+    for (Size size : {Size{23, 80}, Size{25, 79}, Size{10, 30}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        term.resize(size.rows, size.columns, false);
+        std::string expected = line.substr(0, static_cast<size_t>(size.columns));
+        ASSERT_TRUE(term.wait_until([&] { return term.row_text(0).rfind(expected, 0) == 0; }))
+            << term.row_text(0);
+        term.wait_quiet(100);
+        for (int row = 1; row < size.rows; ++row) {
+            EXPECT_EQ(term.row_text(row).find_first_not_of(' '), std::string::npos)
+                << "row " << row << ": " << term.row_text(row);
+        }
+        EXPECT_EQ(term.screen().background(0, 0), default_colour);
+        EXPECT_TRUE(whole_screen_scrolls(term.screen()));
+    }
+    // Keys while too small: nothing is drawn, but they are not lost.
+    size_t before = term.bytes_received();
+    term.send(down.bytes);
+    term.send(page_down.bytes);
+    term.wait_quiet(200);
+    EXPECT_EQ(term.bytes_received(), before);
+    term.resize(25, 80, true);
+    expect_shows(term, run.frames[3], "after coming back to 80x25");
+    term.send(up.bytes);
+    expect_shows(term, run.frames[4], "after Up");
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_FALSE(term.screen().alternate_screen());
+    EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
 // ---- The shipped viewers and the image builder ------------------------------

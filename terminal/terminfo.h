@@ -1,0 +1,34 @@
+// The terminal's compiled description (terminfo), read without the
+// terminfo library: whether it can place the cursor, and the strings it
+// has for entering and leaving its alternate screen.
+#pragma once
+#include <stddef.h>
+
+namespace terminfo {
+
+// Capability numbers in the string table of a compiled description.
+constexpr int cursor_address = 10;
+constexpr int enter_ca_mode = 28;  // smcup: the alternate screen
+constexpr int exit_ca_mode = 40;   // rmcup: back to the normal screen
+
+enum class Lookup { present, absent, unknown };
+
+// Reads the description of the terminal named name, looked for where the
+// terminfo library looks: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS (an empty
+// entry standing for the system folders), the system folders. False when
+// there is none, or the name is empty or a path.
+bool load(const char* name);
+
+// A string capability of the loaded description, copied into out with
+// its padding ($<...>) left out and a NUL after it. absent where the
+// description lacks or cancels it; unknown where no description is loaded,
+// the description is damaged, or the string does not fit in capacity.
+Lookup string_capability(int index, char* out, size_t capacity);
+
+// A terminal named "dumb", or described as unable to place its cursor,
+// cannot show the screen. With no name or no description the terminal is
+// taken as able (the sequences sent are the common ANSI ones). Loads the
+// description.
+bool can_place_cursor(const char* term);
+
+}  // namespace terminfo
