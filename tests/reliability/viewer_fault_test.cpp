@@ -306,7 +306,7 @@ private:
 
 struct StopCase {
     const char* name;
-    int stop_signal;
+    int stop_signal;  // 0: Ctrl+Z typed
     bool background_first;  // bg, and only later fg
 };
 
@@ -314,9 +314,11 @@ class StopAndContinue : public ViewerFaults, public ::testing::WithParamInterfac
 
 // The probes: kill -STOP and fg left the viewer in line mode (keys echoed
 // and waited for Enter); kill -TSTP and bg took the terminal back to raw
-// mode and painted over the shell. Now every continue in the foreground
-// means raw mode and a full repaint, and in the background nothing is
-// touched until the job is brought to the foreground.
+// mode and painted over the shell; Ctrl+Z was swallowed as a key. Now
+// Ctrl+Z suspends as in any terminal program, every continue in the
+// foreground means raw mode, the alternate screen and a full repaint, and
+// in the background nothing is touched until the job is brought to the
+// foreground.
 TEST_P(StopAndContinue, TheViewerTakesTheTerminalOnlyInTheForeground) {
     const StopCase& c = GetParam();
     TerminalSession term;
@@ -327,11 +329,21 @@ TEST_P(StopAndContinue, TheViewerTakesTheTerminalOnlyInTheForeground) {
     ASSERT_TRUE(shell.run(shell_quote(viewer), false));
     expect_shows(term, run.frames[0], "first frame");
     const std::string raw = term.stty_settings();
+    EXPECT_TRUE(term.screen().alternate_screen());
     pid_t job = shell.job();
     ASSERT_GT(job, 0);
 
-    kill(job, c.stop_signal);
+    if (c.stop_signal == 0) {
+        term.send("\x1a");
+    } else {
+        kill(job, c.stop_signal);
+    }
     ASSERT_TRUE(shell.wait_prompt()) << "the shell did not see the job stop";
+    EXPECT_EQ(process_state(job), 'T');
+    EXPECT_NE(term.output().rfind("Stopped"), std::string::npos);
+    // A stop the viewer sees gives the shell its own screen back first; one
+    // it cannot see (SIGSTOP) leaves it on the alternate screen.
+    EXPECT_EQ(term.screen().alternate_screen(), c.stop_signal == SIGSTOP);
     if (c.background_first) {
         ASSERT_TRUE(shell.run("bg"));
         // Whatever the viewer sent from here on would land on a blank screen.
@@ -348,45 +360,8 @@ TEST_P(StopAndContinue, TheViewerTakesTheTerminalOnlyInTheForeground) {
     ASSERT_TRUE(shell.run("fg", false));
     // A full repaint on a blank screen, and raw mode: one key moves at once.
     expect_shows(term, run.frames[0], "after fg");
+    EXPECT_TRUE(term.screen().alternate_screen());
     EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }, a_second));
-    term.send(down);
-    expect_shows(term, run.frames[1], "after Down");
-    term.send(E);
-    ASSERT_TRUE(shell.wait_prompt()) << "the viewer did not end";
-    EXPECT_EQ(shell.modes_for_commands("after"), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, StopAndContinue,
-                         ::testing::Values(StopCase{"StopThenFg", SIGSTOP, false},
-                                           StopCase{"TstpThenFg", SIGTSTP, false},
-                                           StopCase{"StopThenBgThenFg", SIGSTOP, true},
-                                           StopCase{"TstpThenBgThenFg", SIGTSTP, true}),
-                         CaseName());
-
-// Ctrl+Z suspends the viewer as it does any terminal program: the
-// terminal is put back first (its modes, the shell's own screen), the
-// shell reports the job stopped and what is typed next is the shell's; fg
-// brings the viewer back, painted whole on the alternate screen.
-TEST_F(ViewerFaults, CtrlZSuspendsTheViewerAndFgBringsItBack) {
-    TerminalSession term;
-    Shell shell(term, dir.path());
-    ASSERT_TRUE(shell.start());
-    const std::string before = shell.modes_for_commands("before");
-    ViewerRun run = model_run(image, {keys::down, keys::down, keys::esc});
-    ASSERT_TRUE(shell.run(shell_quote(viewer), false));
-    expect_shows(term, run.frames[0], "first frame");
-    EXPECT_TRUE(term.screen().alternate_screen());
-    pid_t job = shell.job();
-    ASSERT_GT(job, 0);
-    term.send("\x1a");
-    ASSERT_TRUE(shell.wait_prompt()) << "Ctrl+Z did not stop the viewer";
-    EXPECT_EQ(process_state(job), 'T');
-    EXPECT_FALSE(term.screen().alternate_screen()) << "the shell's screen is not back";
-    EXPECT_NE(term.output().rfind("Stopped"), std::string::npos);
-    EXPECT_EQ(shell.modes_for_commands("stopped"), before);
-    ASSERT_TRUE(shell.run("fg", false));
-    expect_shows(term, run.frames[0], "after fg");
-    EXPECT_TRUE(term.screen().alternate_screen());
     term.send(down);
     expect_shows(term, run.frames[1], "after Down");
     term.send(E);
@@ -394,6 +369,15 @@ TEST_F(ViewerFaults, CtrlZSuspendsTheViewerAndFgBringsItBack) {
     EXPECT_FALSE(term.screen().alternate_screen());
     EXPECT_EQ(shell.modes_for_commands("after"), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopAndContinue,
+                         ::testing::Values(StopCase{"CtrlZThenFg", 0, false},
+                                           StopCase{"CtrlZThenBgThenFg", 0, true},
+                                           StopCase{"StopThenFg", SIGSTOP, false},
+                                           StopCase{"TstpThenFg", SIGTSTP, false},
+                                           StopCase{"StopThenBgThenFg", SIGSTOP, true},
+                                           StopCase{"TstpThenBgThenFg", SIGTSTP, true}),
+                         CaseName());
 
 // Started in the background (`viewer &`), the viewer neither draws nor
 // takes raw mode: the system stops it when it tries (SIGTTOU), and fg then
