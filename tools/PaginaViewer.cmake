@@ -1,20 +1,37 @@
 # pagina_add_viewer(<target> SOURCE <file> [BANNER <text> | BANNER_FILE <file>]
 #                   [OUTPUT <file>] [UTF8] [DOS | WEB [TITLE <text>] | WINDOWS]
 #                   [TABS <n>] [KEEP_CONTROLS] [WERROR] [STUB <file>] [DOS_STUB <file>]
-#                   [WEB_STUB <file>] [WINDOWS_STUB <file>] [ALL]
+#                   [WEB_STUB <file>] [WINDOWS_STUB <file>]
 #                   [OPTIONS <extra pagina-build options>...])
 #
 # Makes a document viewer from a source text at build time with pagina-build:
 # a terminal viewer, a DOS .COM program with DOS, one HTML page with WEB, or
 # a Windows console .EXE with WINDOWS. The output defaults to <target> in
-# the current binary folder (<target>.COM with DOS, <target>.html with WEB,
-# <target>.EXE with WINDOWS); the custom
-# target <target> builds it and is part of `all`.
+# the current binary folder (<target>.html with WEB, <target>.EXE with
+# WINDOWS); with DOS to the 8.3 name DOS runs, made of the target's name
+# without a _com, -com or .com ending, upper case, cut to 8 characters
+# (guide_com gives GUIDE.COM). The custom target <target> builds it and is
+# part of `all`.
 #
 # Inside this project the builder and the stubs are the project's own
-# targets. Elsewhere, include this file from an installed Pagina
-# (PREFIX/share/pagina/cmake/PaginaViewer.cmake): the installed pagina-build
-# is used (or PAGINA_BUILD_EXECUTABLE) and it finds its own stubs.
+# targets. Elsewhere, find_package(Pagina) loads this file from an
+# installed Pagina (PaginaConfig.cmake): the installed pagina-build (or
+# PAGINA_BUILD_EXECUTABLE) fills the stubs installed with it. Included
+# directly from PREFIX/share/pagina/cmake, it uses that prefix's
+# pagina-build, which finds its own stubs.
+
+# The 8.3 .COM name DOS runs, made from a target's name.
+function(pagina_dos_name target out_var)
+  string(REGEX REPLACE "[-_.][Cc][Oo][Mm]$" "" stem "${target}")
+  string(TOUPPER "${stem}" stem)
+  string(REGEX REPLACE "[^A-Z0-9_-]" "" stem "${stem}")
+  string(SUBSTRING "${stem}" 0 8 stem)
+  if(stem STREQUAL "")
+    message(FATAL_ERROR "pagina_add_viewer(${target}): the name makes no DOS name; give OUTPUT NAME.COM")
+  endif()
+  set(${out_var} "${stem}.COM" PARENT_SCOPE)
+endfunction()
+
 function(pagina_add_viewer target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;WEB;WINDOWS;KEEP_CONTROLS;WERROR"
     "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB;WEB_STUB;WINDOWS_STUB;TITLE" "OPTIONS")
@@ -34,7 +51,8 @@ function(pagina_add_viewer target)
   if(ARG_OUTPUT)
     get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   elseif(ARG_DOS)
-    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.COM")
+    pagina_dos_name(${target} dos_name)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${dos_name}")
   elseif(ARG_WEB)
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.html")
   elseif(ARG_WINDOWS)
@@ -77,9 +95,12 @@ function(pagina_add_viewer target)
     list(APPEND command "--banner=${ARG_BANNER}")
   endif()
 
-  # The stub: the one given, else this project's own stub target.
+  # The stub: the one given, else this project's own stub target, else the
+  # one installed with the package that find_package(Pagina) found.
   if(ARG_DOS)
     list(APPEND command --dos)
+    set(kind DOS)
+    set(stub_what "DOS viewer stub" DOS_STUB)
     set(stub_option --dos-stub)
     set(given_stub "${ARG_DOS_STUB}")
     set(stub_target pagina_dos_stub)
@@ -89,17 +110,23 @@ function(pagina_add_viewer target)
     if(DEFINED ARG_TITLE)
       list(APPEND command "--title=${ARG_TITLE}")
     endif()
+    set(kind WEB)
+    set(stub_what "web viewer stub" WEB_STUB)
     set(stub_option --web-stub)
     set(given_stub "${ARG_WEB_STUB}")
     set(stub_target pagina_web_stub)
     set(project_stub "${PAGINA_WEB_STUB}")
   elseif(ARG_WINDOWS)
     list(APPEND command --windows)
+    set(kind WINDOWS)
+    set(stub_what "Windows viewer stub" WINDOWS_STUB)
     set(stub_option --windows-stub)
     set(given_stub "${ARG_WINDOWS_STUB}")
     set(stub_target pagina_windows_stub)
     set(project_stub "${PAGINA_WINDOWS_STUB}")
   else()
+    set(kind TERMINAL)
+    set(stub_what "terminal viewer stub" STUB)
     set(stub_option --stub)
     set(given_stub "${ARG_STUB}")
     set(stub_target pagina_shipped_stub)
@@ -107,14 +134,31 @@ function(pagina_add_viewer target)
   endif()
   set(target_depends "")
   if(given_stub)
+    get_filename_component(given_stub "${given_stub}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND command ${stub_option} "${given_stub}")
     list(APPEND depends "${given_stub}")
   elseif(TARGET ${stub_target})
     list(APPEND command ${stub_option} "${project_stub}")
     list(APPEND depends "${project_stub}")
     list(APPEND target_depends ${stub_target})
+  elseif(DEFINED Pagina_${kind}_STUB)
+    if(NOT Pagina_${kind}_STUB)
+      list(GET stub_what 0 what)
+      list(GET stub_what 1 argument)
+      message(FATAL_ERROR "pagina_add_viewer(${target}): the Pagina found has no ${what} installed; "
+                          "install one or give it with ${argument}")
+    endif()
+    list(APPEND command ${stub_option} "${Pagina_${kind}_STUB}")
+    list(APPEND depends "${Pagina_${kind}_STUB}")
   endif()
   list(APPEND command ${ARG_OPTIONS})
+
+  # Two viewers made into one file would each replace the other.
+  get_property(owner GLOBAL PROPERTY "PAGINA_VIEWER_OUTPUT ${output}")
+  if(owner)
+    message(FATAL_ERROR "pagina_add_viewer(${target}): ${output} is already the output of ${owner}; give OUTPUT")
+  endif()
+  set_property(GLOBAL PROPERTY "PAGINA_VIEWER_OUTPUT ${output}" ${target})
 
   get_filename_component(name "${output}" NAME)
   get_filename_component(output_folder "${output}" DIRECTORY)

@@ -50,9 +50,17 @@ TEST_F(InstalledBuilder, PutsTheBuilderStubsAndManualInTheUsualPlaces) {
     EXPECT_TRUE(is_executable(installed("lib/pagina/pagina-viewer-stub")));
     std::vector<uint8_t> manual = read_bytes(installed("share/man/man1/pagina-build.1"));
     EXPECT_EQ(std::string(manual.begin(), manual.begin() + 16), ".TH PAGINA-BUILD");
-    EXPECT_TRUE(file_exists(installed("share/pagina/cmake/PaginaViewer.cmake")));
+    for (const char* file : {"PaginaViewer.cmake", "PaginaConfig.cmake", "PaginaConfigVersion.cmake"}) {
+        EXPECT_TRUE(file_exists(installed("share/pagina/cmake/") + file)) << file;
+    }
 #ifdef PAGINA_DOS_VIEWERS
     EXPECT_TRUE(file_exists(installed("lib/pagina/pagina-dos-stub.bin")));
+#endif
+#ifdef PAGINA_WEB_VIEWERS
+    EXPECT_TRUE(file_exists(installed("lib/pagina/pagina-web-stub.html")));
+#endif
+#ifdef PAGINA_WINDOWS_VIEWERS
+    EXPECT_TRUE(file_exists(installed("lib/pagina/pagina-windows-stub.exe")));
 #endif
 }
 
@@ -114,14 +122,15 @@ std::vector<std::string> section_names(const std::vector<uint8_t>& elf) {
     return names;
 }
 
-// The installed stub, and so every viewer made from it, carries no symbols
-// and no debug information.
-TEST_F(InstalledBuilder, StubAndViewersAreStripped) {
+// The installed builder and stub, and so every viewer made from it, carry
+// no symbols and no debug information, in every build type.
+TEST_F(InstalledBuilder, BuilderStubAndViewersAreStripped) {
     write_whole_file(scratch->file("strip.txt"), "Stripped\n");
     ASSERT_EQ(run_command({installed("bin/pagina-build"), scratch->file("strip.txt"), "-o", scratch->file("strip")})
                   .exit_status,
               0);
-    for (const std::string& file : {installed("lib/pagina/pagina-viewer-stub"), scratch->file("strip"),
+    for (const std::string& file : {installed("bin/pagina-build"), installed("lib/pagina/pagina-viewer-stub"),
+                                    scratch->file("strip"),
                                     std::string(PAGINA_BINARY_DIR) + "/PAGINA1"}) {
         std::vector<std::string> names = section_names(read_bytes(file));
         ASSERT_FALSE(names.empty()) << file;
@@ -205,6 +214,177 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
     EXPECT_NE(changed.out.find("Making the viewer guide "), std::string::npos) << changed.out;
     EXPECT_NE(changed.out.find("Making the viewer notes "), std::string::npos) << changed.out;
 }
+
+// Another project's CMake, configured (and built when asked) against an
+// installed prefix.
+struct ProjectRun {
+    CommandResult configure;
+    CommandResult build;
+};
+
+ProjectRun run_project(const std::string& folder, const std::string& lists, const std::string& prefix, bool build) {
+    EXPECT_EQ(run_command({"/bin/mkdir", "-p", folder}).exit_status, 0);
+    write_whole_file(folder + "/CMakeLists.txt", lists);
+    write_whole_file(folder + "/notes.txt", "Notes of the project\n~1Ecoloured~07 line\n");
+    ProjectRun run;
+    run.configure = run_command(
+        {PAGINA_CMAKE_COMMAND, "-S", folder, "-B", folder + "/build", "-DCMAKE_PREFIX_PATH=" + prefix});
+    if (build && run.configure.exit_status == 0) {
+        run.build = run_command({PAGINA_CMAKE_COMMAND, "--build", folder + "/build"});
+    }
+    return run;
+}
+
+// CMake's message with its line breaks and runs of spaces made single
+// spaces, as it wraps long messages.
+std::string one_line(const std::string& message) {
+    std::string line;
+    for (char c : message) {
+        if (c == '\n') c = ' ';
+        if (c != ' ' || line.empty() || line.back() != ' ') line += c;
+    }
+    return line;
+}
+
+const std::string project_head =
+    "cmake_minimum_required(VERSION 3.20)\n"
+    "project(Notes LANGUAGES NONE)\n";
+
+// The small project of the README: find_package(Pagina), then one viewer
+// of each build this Pagina has stubs for, each the same file the
+// installed builder makes by hand.
+TEST_F(InstalledBuilder, FindPackageMakesEveryKindOfViewerWithTheInstalledStubs) {
+    struct Kind {
+        std::string call;     // pagina_add_viewer's arguments after the target
+        std::string target;
+        std::string file;     // the output, in the project's build folder
+        std::vector<std::string> options;  // the same viewer by hand
+    };
+    std::vector<Kind> kinds{{"", "notes", "notes", {}}};
+#ifdef PAGINA_DOS_VIEWERS
+    kinds.push_back({"DOS", "notes_com", "NOTES.COM", {"--dos"}});
+#endif
+#ifdef PAGINA_WEB_VIEWERS
+    kinds.push_back({"WEB TITLE \"Notes page\"", "notes_page", "notes_page.html", {"--html", "--title", "Notes page"}});
+#endif
+#ifdef PAGINA_WINDOWS_VIEWERS
+    kinds.push_back({"WINDOWS", "notes_exe", "notes_exe.EXE", {"--windows"}});
+#endif
+    std::string lists = project_head + "find_package(Pagina " PAGINA_VERSION " REQUIRED)\n"
+                                       "message(STATUS \"Pagina ${Pagina_VERSION}\")\n";
+    for (const Kind& kind : kinds) {
+        lists += "pagina_add_viewer(" + kind.target + " " + kind.call + " SOURCE notes.txt BANNER \"Notes\")\n";
+    }
+    std::string folder = scratch->file("notes-project");
+    ProjectRun run = run_project(folder, lists, installed(""), true);
+    ASSERT_EQ(run.configure.exit_status, 0) << run.configure.out << run.configure.err;
+    EXPECT_NE(run.configure.out.find("Pagina " PAGINA_VERSION "\n"), std::string::npos) << run.configure.out;
+    ASSERT_EQ(run.build.exit_status, 0) << run.build.out << run.build.err;
+    // No warning from the builder: the DOS name is one DOS runs.
+    EXPECT_EQ(run.build.out.find("warning"), std::string::npos) << run.build.out;
+    EXPECT_EQ(run.build.err.find("warning"), std::string::npos) << run.build.err;
+    for (const Kind& kind : kinds) {
+        std::vector<std::string> command{installed("bin/pagina-build"), folder + "/notes.txt", "-o",
+                                         scratch->file("by-hand-" + kind.file), "--banner", "Notes"};
+        command.insert(command.end(), kind.options.begin(), kind.options.end());
+        CommandResult by_hand = run_command(command);
+        ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
+        std::vector<uint8_t> made = read_bytes(folder + "/build/" + kind.file);
+        EXPECT_FALSE(made.empty()) << kind.file;
+        EXPECT_TRUE(made == read_bytes(scratch->file("by-hand-" + kind.file))) << kind.file;
+    }
+}
+
+// pagina_add_viewer(name DOS ...) without OUTPUT: the 8.3 name DOS runs.
+TEST_F(InstalledBuilder, ADosViewerWithoutOutputIsNamedAsDosRunsIt) {
+    struct Case {
+        std::string target;
+        std::string name;
+    };
+    std::vector<Case> cases{{"guide_com", "GUIDE.COM"},    {"guide", "GUIDE.COM"},
+                            {"reference", "REFERENC.COM"}, {"my-notes.com", "MY-NOTES.COM"},
+                            {"v1.2", "V12.COM"},           {"notes-COM", "NOTES.COM"}};
+    std::string folder = scratch->file("dos-names");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string one = project_head + "find_package(Pagina REQUIRED)\n" +
+                          "pagina_add_viewer(" + cases[i].target + " DOS SOURCE notes.txt DOS_STUB stub.bin)\n"
+                          "get_property(file TARGET " + cases[i].target + " PROPERTY PAGINA_VIEWER_FILE)\n"
+                          "message(STATUS \"makes ${file}\")\n";
+        std::string case_folder = folder + "/" + std::to_string(i);
+        ProjectRun run = run_project(case_folder, one, installed(""), false);
+        ASSERT_EQ(run.configure.exit_status, 0) << cases[i].target << run.configure.err;
+        EXPECT_NE(run.configure.out.find("makes " + case_folder + "/build/" + cases[i].name + "\n"),
+                  std::string::npos)
+            << cases[i].target << ": " << run.configure.out;
+    }
+}
+
+// What a project asks for that the installed Pagina can't give stops the
+// configuring with a message that says what is missing.
+TEST_F(InstalledBuilder, FindPackageRefusesWhatThePrefixCannotGive) {
+    struct Case {
+        std::string what;
+        std::string body;
+        std::string message;
+    };
+    std::vector<Case> cases{
+        {"a later major version", "find_package(Pagina 2.0 REQUIRED)\n",
+         "compatible with requested version \"2.0\""},
+        {"an unknown component", "find_package(Pagina REQUIRED COMPONENTS Teletype)\n",
+         "there is no component Teletype (Terminal, DOS, Web, Windows)"},
+        {"two viewers of one output",
+         "find_package(Pagina REQUIRED)\n"
+         "pagina_add_viewer(guide SOURCE notes.txt OUTPUT out/guide)\n"
+         "pagina_add_viewer(other SOURCE notes.txt OUTPUT out/guide)\n",
+         "pagina_add_viewer(other): " + scratch->file("refusals/2/build/out/guide") +
+             " is already the output of guide; give OUTPUT"},
+        {"a DOS target whose name makes no DOS name",
+         "find_package(Pagina REQUIRED)\npagina_add_viewer(_com DOS SOURCE notes.txt)\n",
+         "pagina_add_viewer(_com): the name makes no DOS name; give OUTPUT NAME.COM"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ProjectRun run = run_project(scratch->file("refusals/" + std::to_string(i)), project_head + cases[i].body,
+                                     installed(""), false);
+        EXPECT_NE(run.configure.exit_status, 0) << cases[i].what;
+        EXPECT_NE(one_line(run.configure.err).find(cases[i].message), std::string::npos)
+            << cases[i].what << ":\n" << run.configure.err;
+    }
+}
+
+#ifdef PAGINA_DOS_VIEWERS
+// A prefix whose DOS stub was not installed: asked for, the DOS component
+// is not found; a DOS viewer asked for says there is no stub.
+TEST_F(InstalledBuilder, APrefixWithoutTheDosStubHasNoDosComponent) {
+    std::string copy = scratch->file("no-dos");
+    ASSERT_EQ(run_command({"/bin/cp", "-a", installed(""), copy}).exit_status, 0);
+    ASSERT_EQ(std::remove((copy + "/lib/pagina/pagina-dos-stub.bin").c_str()), 0);
+    struct Case {
+        std::string body;
+        int status;
+        std::string err;  // in the messages, or nothing
+        std::string out;  // in the output, or nothing
+    };
+    std::vector<Case> cases{
+        {"find_package(Pagina REQUIRED COMPONENTS DOS)\n", 1,
+         "the DOS viewer stub " + copy + "/lib/pagina/pagina-dos-stub.bin is missing", ""},
+        {"find_package(Pagina REQUIRED COMPONENTS Terminal)\n"
+         "message(STATUS \"terminal ${Pagina_Terminal_FOUND} dos ${Pagina_DOS_FOUND}\")\n",
+         0, "", "terminal TRUE dos FALSE"},
+        {"find_package(Pagina REQUIRED)\npagina_add_viewer(guide_com DOS SOURCE notes.txt)\n", 1,
+         "pagina_add_viewer(guide_com): the Pagina found has no DOS viewer stub installed; install one or give it "
+         "with DOS_STUB",
+         ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ProjectRun run =
+            run_project(scratch->file("no-dos-project/" + std::to_string(i)), project_head + cases[i].body, copy, false);
+        EXPECT_EQ(run.configure.exit_status, cases[i].status) << cases[i].body << run.configure.err;
+        EXPECT_NE(one_line(run.configure.err).find(cases[i].err), std::string::npos)
+            << cases[i].body << run.configure.err;
+        EXPECT_NE(run.configure.out.find(cases[i].out), std::string::npos) << cases[i].body << run.configure.out;
+    }
+}
+#endif
 
 #ifdef PAGINA_DOS_VIEWERS
 TEST_F(InstalledBuilder, MakesADosViewerFromItsDosStub) {
