@@ -9,6 +9,7 @@ import sys
 import unicodedata
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, sys.argv.pop(1))
 import screen_to_png  # noqa: E402
 
