@@ -6,9 +6,11 @@
 // Code page 437: the glyph of each byte (made from the project's table).
 const GLYPHS = "@GLYPHS@";
 const MODULE = "@MODULE@";
-// The 16 colours of the PC's VGA palette.
-const PALETTE = ["#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-  "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"];
+// The PC's colours (made from the project's table): the VGA colour of each
+// PC colour 0-15, and the attribute's fields: foreground (bits 0-3),
+// background (bits 4-6, BACKGROUND_SHIFT up) and blink (bit 7).
+const PALETTE = "@PALETTE@".split(" ");
+const [FOREGROUND, BACKGROUND, BACKGROUND_SHIFT, BLINK] = "@ATTRIBUTE_FIELDS@".split(" ").map(Number);
 const ROWS = 25, COLUMNS = 80, CELLS = ROWS * COLUMNS;
 const byId = id => document.getElementById(id);
 const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
@@ -18,9 +20,9 @@ const sheet = document.styleSheets[0];
 // Box drawing (B3-DA), blocks (DB-DF) and shades (B0-B2) are drawn as
 // backgrounds of exactly one cell, so that they join across cells and rows;
 // the character stays in the text, transparent, for copy and find.
-// Arms of B3-DA: up, down, left, right; 1 single line, 2 double.
-const ARMS = ("1100 1110 1120 2210 0210 0120 2220 2200 0220 2020 2010 1020 0110 1001 1011 0111 1101 0011 1111 1102 " +
-  "2201 2002 0202 2022 0222 2202 0022 2222 1022 2011 0122 0211 2001 1002 0102 0201 2211 1122 1010 0101").split(" ");
+// Arms of B3-DA (made from the project's table): up, down, left, right;
+// 1 single line, 2 double.
+const ARMS = "@BOX_ARMS@".split(" ");
 const at = (cell, lines) => `calc(${cell}*var(--w) + ${lines}*var(--lw))`;
 const atY = (cell, lines) => `calc(${cell}*var(--h) + ${lines}*var(--lw))`;
 // Lengths of arms that reach the right or bottom edge: one pixel more, into
@@ -66,7 +68,7 @@ const rowBoxes = [], cellBoxes = [], cellTexts = [];
 const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
 const rowBackground = [];
 function buildScreen() {
-  for (let f = 0; f < 16; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
+  for (let f = 0; f < PALETTE.length; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
   drawnGlyphRules();
   const row = "<div>" + "<span> </span>".repeat(COLUMNS) + "</div>";
   cursorBox.insertAdjacentHTML("beforebegin", row.repeat(ROWS));
@@ -89,10 +91,10 @@ function draw() {
     for (let column = 0; column < COLUMNS; column++) {
       const i = row * COLUMNS + column, byte = model[2 * i], attr = model[2 * i + 1];
       if (byte === shownByte[i] && attr === shownAttr[i]) continue;
-      if ((attr ^ shownAttr[i]) & 0x70 || shownAttr[i] < 0) backgroundChanged = true;
+      if ((attr ^ shownAttr[i]) & BACKGROUND || shownAttr[i] < 0) backgroundChanged = true;
       if (byte !== shownByte[i]) cellTexts[i].data = GLYPHS[byte];
       if (attr !== shownAttr[i] || isDrawn(byte) || isDrawn(shownByte[i])) {
-        cellBoxes[i].className = "f" + (attr & 15) + (attr & 0x80 ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+        cellBoxes[i].className = "f" + (attr & FOREGROUND) + (attr & BLINK ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
       }
       shownByte[i] = byte;
       shownAttr[i] = attr;
@@ -101,8 +103,8 @@ function draw() {
       const stops = [];
       for (let column = 0, start = 0; column <= COLUMNS; column++) {
         const i = row * COLUMNS + column;
-        if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & 0x70)) {
-          stops.push(`${PALETTE[model[2 * (i - 1) + 1] >> 4 & 7]} calc(${start}*var(--w)) calc(${column}*var(--w))`);
+        if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & BACKGROUND)) {
+          stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} calc(${start}*var(--w)) calc(${column}*var(--w))`);
           start = column;
         }
       }
@@ -115,7 +117,7 @@ function draw() {
   cursorBox.style.display = visible ? "" : "none";
   if (visible) {
     cursorBox.style.transform = `translate(calc(${cursorColumn}*var(--w)), calc(${cursorRow + 1}*var(--h) - 150%))`;
-    cursorBox.style.background = PALETTE[model[2 * (cursorRow * COLUMNS + cursorColumn) + 1] & 15];
+    cursorBox.style.background = PALETTE[model[2 * (cursorRow * COLUMNS + cursorColumn) + 1] & FOREGROUND];
   }
 }
 // Scales the screen to the window: as large as fits, a cell 9 by 16 and a

@@ -1,6 +1,6 @@
 // Makes the web viewer stub: the page template with its style, its script
-// (the code page 437 glyphs and the viewer's WebAssembly module, deflated,
-// written into it) and a Content-Security-Policy that lets only that style, that
+// (the code page 437 glyphs, the shapes of the box-drawing glyphs, the PC's
+// colours and the viewer's WebAssembly module, deflated, written into it) and a Content-Security-Policy that lets only that style, that
 // script and that module run. The image builder later fills the title and
 // the document image into a copy of it.
 //
@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
 
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 
 namespace {
 bool read_file(const char* path, std::string& bytes) {
@@ -137,6 +139,35 @@ std::string glyph_string() {
     return out;
 }
 
+// The box-drawing glyphs' arms, B3h to DAh, with a space between.
+std::string box_arms_string() {
+    std::string out;
+    for (const char* arms : box_arms) {
+        if (!out.empty()) out += ' ';
+        out += arms;
+    }
+    return out;
+}
+
+// The VGA palette as CSS colours, PC colour 0 to 15, with a space between.
+std::string palette_string() {
+    std::string out;
+    for (const VgaRgb& rgb : vga_palette) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02X", rgb.red, rgb.green, rgb.blue);
+        if (!out.empty()) out += ' ';
+        out += colour;
+    }
+    return out;
+}
+
+// The attribute's fields: the foreground and background masks, the
+// background's shift and the blink bit, with a space between.
+std::string attribute_fields_string() {
+    return std::to_string(attr_foreground) + ' ' + std::to_string(attr_background) + ' ' +
+           std::to_string(attr_background_shift) + ' ' + std::to_string(attr_blink);
+}
+
 // Comment lines, indentation and empty lines go; every line's statement
 // stays on a line of its own.
 std::string compact(const std::string& source, const char* comment) {
@@ -187,9 +218,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot compress the module\n", argv[0]);
         return 1;
     }
-    if (!replace_once(script, "@GLYPHS@", glyph_string()) || !replace_once(script, "@MODULE@", base64(module))) {
-        std::fprintf(stderr, "%s: the script lacks its glyph or module place\n", argv[0]);
-        return 1;
+    // The module last: the values before it hold no '@'.
+    const std::pair<const char*, std::string> script_places[] = {
+        {"@GLYPHS@", glyph_string()},
+        {"@BOX_ARMS@", box_arms_string()},
+        {"@PALETTE@", palette_string()},
+        {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
+        {"@MODULE@", base64(module)},
+    };
+    for (const auto& [marker, value] : script_places) {
+        if (!replace_once(script, marker, value)) {
+            std::fprintf(stderr, "%s: the script lacks its %s place\n", argv[0], marker);
+            return 1;
+        }
     }
     // Nothing may be fetched, framed, submitted or run but the page's own
     // style, script and module.
