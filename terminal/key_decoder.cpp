@@ -1,66 +1,20 @@
 #include "terminal/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/pc_keyboard.h"
 #include "console/pc_keys.h"
 
 using namespace pc_key;
+using pc_keyboard::Form;
+using pc_keyboard::Named;
 
 namespace {
 constexpr uint8_t esc = char_esc;
+constexpr uint8_t bel = 0x07;
 
-// The keys that terminals send as escape sequences, and a few that carry
-// modifiers in the extended forms.
-enum Named : uint8_t {
-    up, down, right, left, home, end, page_up, page_down, insert, del, keypad_5,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    tab, enter, backspace, escape,
-};
-
-// What the PC keyboard gives for a key alone and with Shift, Ctrl or Alt.
-// The grey cursor keys give character E0h, as on the enhanced keyboard.
-struct PcKey {
-    Key plain, shift, ctrl, alt;
-};
-
-constexpr PcKey grey(uint8_t scan, uint8_t ctrl, uint8_t alt) {
-    return {{scan, char_grey_key}, {scan, char_grey_key}, {ctrl, char_grey_key}, {alt, 0}};
-}
-constexpr PcKey function_key(uint8_t plain, uint8_t shift, uint8_t ctrl, uint8_t alt) {
-    return {{plain, 0}, {shift, 0}, {ctrl, 0}, {alt, 0}};
-}
-// F1 to F10 by number.
-constexpr PcKey function_key(int n) {
-    return function_key(scan_of_f(n), static_cast<uint8_t>(scan_shift_f1 + n - 1),
-                        static_cast<uint8_t>(scan_ctrl_f1 + n - 1), static_cast<uint8_t>(scan_alt_f1 + n - 1));
-}
-// F11 and F12.
-constexpr PcKey f11_or_f12(int n) {
-    const uint8_t past_f11 = static_cast<uint8_t>(n - 11);
-    return function_key(static_cast<uint8_t>(scan_f11 + past_f11), static_cast<uint8_t>(scan_shift_f11 + past_f11),
-                        static_cast<uint8_t>(scan_ctrl_f11 + past_f11), static_cast<uint8_t>(scan_alt_f11 + past_f11));
-}
-
-constexpr PcKey pc_keys[] = {
-    grey(scan_up, 0x8D, 0x98),                             // up
-    grey(scan_down, 0x91, 0xA0),                           // down
-    grey(scan_right, 0x74, 0x9D),                          // right
-    grey(scan_left, 0x73, 0x9B),                           // left
-    grey(scan_home, 0x77, 0x97),                           // home
-    grey(scan_end, 0x75, 0x9F),                            // end
-    grey(scan_page_up, 0x84, 0x99),                        // page_up
-    grey(scan_page_down, 0x76, 0xA1),                      // page_down
-    grey(scan_ins, 0x92, 0xA2),                            // insert
-    grey(scan_del, 0x93, 0xA3),                            // del
-    function_key(scan_keypad_5, scan_keypad_5, 0x8F, scan_keypad_5),  // keypad_5
-    function_key(1), function_key(2), function_key(3), function_key(4), function_key(5),
-    function_key(6), function_key(7), function_key(8), function_key(9), function_key(10),
-    f11_or_f12(11), f11_or_f12(12),
-    {{scan_tab, char_tab}, {scan_tab, 0}, {0x94, 0}, {0xA5, 0}},                          // tab
-    {{scan_enter, char_enter}, {scan_enter, char_enter}, {scan_enter, char_line_feed}, {scan_enter, 0}},  // enter
-    {{scan_backspace, char_backspace}, {scan_backspace, char_backspace}, {scan_backspace, char_delete},
-     {scan_backspace, 0}},                                                                 // backspace
-    {{scan_esc, char_esc}, {scan_esc, char_esc}, {scan_esc, char_esc}, {scan_esc, 0}},     // escape
-};
+// The keys terminals send as escape sequences: the PC keyboard's named
+// keys, and the keypad's 5 (the one keypad key a terminal tells apart).
+constexpr uint8_t keypad_5 = pc_keyboard::named_count;
 
 struct Modifiers {
     bool shift = false;
@@ -68,13 +22,13 @@ struct Modifiers {
     bool ctrl = false;
 };
 
-// Alt wins over Ctrl, Ctrl over Shift, as on the PC.
-Key key_with(Named name, Modifiers mods) {
-    const PcKey& k = pc_keys[name];
-    if (mods.alt) return k.alt;
-    if (mods.ctrl) return k.ctrl;
-    if (mods.shift) return k.shift;
-    return k.plain;
+Form form_of(Modifiers mods) {
+    return pc_keyboard::form_of(mods.shift, mods.ctrl, mods.alt);
+}
+
+Key key_with(uint8_t key, Modifiers mods) {
+    if (key == keypad_5) return pc_keyboard::keypad_key(5, false, form_of(mods));
+    return pc_keyboard::named_key(static_cast<Named>(key), form_of(mods));
 }
 
 // The xterm modifier parameter: 1 + bits of Shift 1, Alt 2, Ctrl 4, Meta 8.
@@ -96,138 +50,126 @@ Modifiers xterm_modifiers(int parameter) {
 // here (both keys do nothing in the viewer).
 struct TildeKey {
     uint8_t number;
-    Named key;
+    uint8_t key;
     bool shifted;
 };
 constexpr TildeKey tilde_keys[] = {
-    {1, home, false},  {2, insert, false}, {3, del, false},   {4, end, false},
-    {5, page_up, false}, {6, page_down, false}, {7, home, false}, {8, end, false},
-    {11, f1, false},  {12, f2, false},  {13, f3, false},  {14, f4, false},  {15, f5, false},
-    {17, f6, false},  {18, f7, false},  {19, f8, false},  {20, f9, false},  {21, f10, false},
-    {23, f1, true},   {24, f2, true},   {25, f3, true},   {26, f4, true},   {28, f5, true},
-    {29, f6, true},   {31, f7, true},   {32, f8, true},   {33, f9, true},   {34, f10, true},
+    {1, Named::home, false},  {2, Named::insert, false},   {3, Named::del, false},
+    {4, Named::end, false},   {5, Named::page_up, false},  {6, Named::page_down, false},
+    {7, Named::home, false},  {8, Named::end, false},
+    {11, Named::f1, false},   {12, Named::f2, false},  {13, Named::f3, false},  {14, Named::f4, false},
+    {15, Named::f5, false},   {17, Named::f6, false},  {18, Named::f7, false},  {19, Named::f8, false},
+    {20, Named::f9, false},   {21, Named::f10, false},
+    {23, Named::f1, true},    {24, Named::f2, true},   {25, Named::f3, true},   {26, Named::f4, true},
+    {28, Named::f5, true},    {29, Named::f6, true},   {31, Named::f7, true},   {32, Named::f8, true},
+    {33, Named::f9, true},    {34, Named::f10, true},
 };
 
 // CSI [1;m] letter (xterm, tmux), and rxvt's lower-case Shift+arrows.
 struct LetterKey {
     uint8_t final;
-    Named key;
+    uint8_t key;
     bool shifted;
 };
 constexpr LetterKey csi_letter_keys[] = {
-    {'A', up, false},   {'B', down, false}, {'C', right, false}, {'D', left, false},
-    {'H', home, false}, {'F', end, false},  {'E', keypad_5, false}, {'G', keypad_5, false},
-    {'P', f1, false},   {'Q', f2, false},   {'R', f3, false},    {'S', f4, false},
-    {'Z', tab, true},
-    {'a', up, true},    {'b', down, true},  {'c', right, true},  {'d', left, true},
+    {'A', Named::up, false},   {'B', Named::down, false}, {'C', Named::right, false},
+    {'D', Named::left, false}, {'H', Named::home, false}, {'F', Named::end, false},
+    {'E', keypad_5, false},    {'G', keypad_5, false},
+    {'P', Named::f1, false},   {'Q', Named::f2, false},   {'R', Named::f3, false},   {'S', Named::f4, false},
+    {'Z', Named::tab, true},
+    {'a', Named::up, true},    {'b', Named::down, true},  {'c', Named::right, true}, {'d', Named::left, true},
 };
 
 // SS3 letter (xterm's application cursor keys and F1-F4, VT220 keypad);
 // rxvt sends Ctrl+arrows as SS3 lower-case letters.
 struct Ss3Key {
     uint8_t final;
-    Named key;
+    uint8_t key;
     bool ctrl;
 };
 constexpr Ss3Key ss3_keys[] = {
-    {'A', up, false},   {'B', down, false}, {'C', right, false}, {'D', left, false},
-    {'H', home, false}, {'F', end, false},  {'E', keypad_5, false}, {'M', enter, false},
-    {'P', f1, false},   {'Q', f2, false},   {'R', f3, false},    {'S', f4, false},
-    {'a', up, true},    {'b', down, true},  {'c', right, true},  {'d', left, true},
+    {'A', Named::up, false},   {'B', Named::down, false}, {'C', Named::right, false},
+    {'D', Named::left, false}, {'H', Named::home, false}, {'F', Named::end, false},
+    {'E', keypad_5, false},    {'M', Named::enter, false},
+    {'P', Named::f1, false},   {'Q', Named::f2, false},   {'R', Named::f3, false},   {'S', Named::f4, false},
+    {'a', Named::up, true},    {'b', Named::down, true},  {'c', Named::right, true}, {'d', Named::left, true},
 };
 
 // The Linux console's F1-F5: CSI [ A to CSI [ E.
-constexpr Named linux_console_keys[] = {f1, f2, f3, f4, f5};
-
-// Scan codes of the US layout for printable ASCII, 0x20 to 0x7E.
-constexpr uint8_t ascii_scan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
-};
-
-// Control bytes 0x1C-0x1F: Ctrl with \ ] 6 -, and their scan codes.
-constexpr uint8_t control_symbol_scan[4] = {0x2B, 0x1B, 0x07, 0x0C};
-
-// Alt with a key of the top row (1 to =, shifted or not) has scan codes of
-// its own: 0x78 to 0x83 for the keys of scan codes 0x02 to 0x0D.
-constexpr uint8_t first_top_row_scan = scan_1;
-constexpr uint8_t last_top_row_scan = scan_equals;
-constexpr uint8_t alt_top_row_offset = scan_alt_1 - scan_1;
+constexpr uint8_t linux_console_keys[] = {Named::f1, Named::f2, Named::f3, Named::f4, Named::f5};
 
 // ---- Results ---------------------------------------------------------------
 
-constexpr KeyDecoding need_more{0, false, {0, 0}};
+constexpr KeyDecoding need_more{0, false, {0, 0}, Dropping::nothing};
 
 KeyDecoding give(size_t consumed, Key key) {
-    return {consumed, true, key};
+    if (!pc_keyboard::is_key(key)) return {consumed, false, {0, 0}, Dropping::nothing};
+    return {consumed, true, key, Dropping::nothing};
 }
 KeyDecoding drop(size_t consumed) {
-    return {consumed, false, {0, 0}};
+    return {consumed, false, {0, 0}, Dropping::nothing};
+}
+// The bytes so far are dropped, and the ones after them continue the same
+// sequence.
+KeyDecoding drop_and_go_on(size_t consumed, Dropping dropping) {
+    return {consumed, false, {0, 0}, dropping};
 }
 
-bool is_letter(uint8_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+Key named(Named key, Form form = pc_keyboard::plain) {
+    return pc_keyboard::named_key(key, form);
 }
 
 // ---- Single bytes ----------------------------------------------------------
 
-// A byte below 0x80 other than ESC: Enter, Tab, Backspace, Ctrl+key or a
-// printable character.
+// The character whose key gives control byte c (below 0x20, not ESC) with
+// Ctrl: a letter, or 2 6 - [ \ ] for the others.
+uint8_t control_base(uint8_t c) {
+    if (c == 0x00) return '2';
+    if (c < 0x1B) return static_cast<uint8_t>('a' + c - 1);
+    constexpr uint8_t symbols[4] = {'\\', ']', '6', '-'};  // 1Ch to 1Fh
+    return symbols[c - 0x1C];
+}
+
+// A byte below 0x80: Enter, Tab, Backspace, Esc, Ctrl+key or a printable
+// character.
 Key ascii_key(uint8_t c) {
     switch (c) {
-        case char_enter: return pc_keys[enter].plain;
-        case char_tab: return pc_keys[tab].plain;
+        case char_enter: return named(Named::enter);
+        case char_tab: return named(Named::tab);
         // Backspace arrives as DEL from most terminals and as BS from
         // others and from Ctrl+H; both are the PC's Backspace.
         case char_delete:
-        case char_backspace: return pc_keys[backspace].plain;
-        case char_line_feed: return {0x24, char_line_feed};  // Ctrl+J
-        case 0x00: return {0x03, 0x00};  // Ctrl+@ (Ctrl+2, Ctrl+Space)
+        case char_backspace: return named(Named::backspace);
+        case esc: return named(Named::escape);
         default: break;
     }
-    if (c < 0x1B) return {ascii_scan['a' + c - 1 - 0x20], c};  // Ctrl+A .. Ctrl+Z
-    if (c == esc) return pc_keys[escape].plain;
-    if (c < 0x20) return {control_symbol_scan[c - 0x1C], c};
-    return {ascii_scan[c - 0x20], c};
+    if (c < 0x20) return pc_keyboard::character_key(control_base(c), pc_keyboard::ctrl);
+    return {pc_keyboard::ascii_scans[c - 0x20], c};
 }
 
-// Alt with a key that gives this byte: character 0 and the key's scan code.
+// Alt with a key that gives this byte.
 Key alt_ascii_key(uint8_t c) {
     switch (c) {
-        case char_enter: return pc_keys[enter].alt;
-        case char_tab: return pc_keys[tab].alt;
+        case char_enter: return named(Named::enter, pc_keyboard::alt);
+        case char_tab: return named(Named::tab, pc_keyboard::alt);
         case char_delete:
-        case char_backspace: return pc_keys[backspace].alt;
-        case esc: return pc_keys[escape].alt;
-        case ' ': return {scan_space, ' '};
+        case char_backspace: return named(Named::backspace, pc_keyboard::alt);
+        case esc: return named(Named::escape, pc_keyboard::alt);
         default: break;
     }
-    uint8_t scan = ascii_key(c).scan;
-    if (scan >= first_top_row_scan && scan <= last_top_row_scan) {
-        scan = static_cast<uint8_t>(scan + alt_top_row_offset);
-    }
-    return {scan, 0};
+    return pc_keyboard::character_key(c < 0x20 ? control_base(c) : c, pc_keyboard::alt);
 }
 
 // A character code with xterm modifiers, from the extended forms that
-// xterm (modifyOtherKeys) and others send: CSI 27;m;c ~ and CSI c;m u.
+// xterm (modifyOtherKeys), kitty and others send: CSI 27;m;c ~ and
+// CSI c;m u.
 KeyDecoding modified_character(size_t consumed, int c, Modifiers mods) {
     switch (c) {
-        case char_enter: return give(consumed, key_with(enter, mods));
-        case char_tab: return give(consumed, key_with(tab, mods));
-        case char_esc: return give(consumed, key_with(escape, mods));
+        case char_enter: return give(consumed, key_with(Named::enter, mods));
+        case char_tab: return give(consumed, key_with(Named::tab, mods));
+        case char_esc: return give(consumed, key_with(Named::escape, mods));
         case char_delete:
-        case char_backspace: return give(consumed, key_with(backspace, mods));
+        case char_backspace: return give(consumed, key_with(Named::backspace, mods));
         default: break;
     }
     if (c < 0x20 || c > 0x7E) {
@@ -235,14 +177,10 @@ KeyDecoding modified_character(size_t consumed, int c, Modifiers mods) {
         if (byte < 0 || mods.alt || mods.ctrl) return drop(consumed);
         return give(consumed, {0, static_cast<uint8_t>(byte)});
     }
-    uint8_t ch = static_cast<uint8_t>(c);
-    if (mods.alt) return give(consumed, alt_ascii_key(ch));
-    if (mods.ctrl && (is_letter(ch) || (ch >= '@' && ch <= '_'))) {
-        // The key's own scan code with the control character: Ctrl+[ is
-        // scan 0x1A, character 0x1B.
-        return give(consumed, {ascii_key(ch).scan, static_cast<uint8_t>(ch & 0x1F)});
-    }
-    return give(consumed, ascii_key(ch));
+    const auto ch = static_cast<uint8_t>(c);
+    const Form form = form_of(mods);
+    if (form == pc_keyboard::plain) return give(consumed, ascii_key(ch));
+    return give(consumed, pc_keyboard::character_key(ch, form));
 }
 
 // ---- UTF-8 -----------------------------------------------------------------
@@ -262,39 +200,68 @@ KeyDecoding decode_utf8(const uint8_t* bytes, size_t count, bool more_may_come) 
 
 constexpr int max_parameters = 4;
 
+// The kitty keyboard protocol's event types, a sub-parameter of the
+// modifier: CSI code ; modifier : event u.
+constexpr int release_event = 3;
+
 // A control sequence as read: the numbers between the introducer and the
 // final byte. A parameter left empty is -1.
 struct Sequence {
     size_t length;  // whole sequence, ESC included
     uint8_t final;
-    int parameters[max_parameters];
+    int parameters[max_parameters];  // each parameter's first part
     int parameter_count;
+    int event;      // the modifier's second part (kitty's event type), or -1
     bool unusual;  // private marker, intermediates, too many parameters
 };
 
 enum class Scan { complete, incomplete, broken };
 
-// Reads parameters ("1;5") and the final byte of a CSI or SS3 sequence
-// from bytes[start]. rxvt's '$' ends a sequence, as a final byte does.
+bool is_final_byte(uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+bool is_parameter_or_intermediate(uint8_t b) {
+    return b >= 0x20 && b <= 0x3F;
+}
+
+// One ':'-separated part of a parameter read: the first is the
+// parameter's value; the second of the modifier is kitty's event type.
+void end_part(Sequence& seq, int value, int part) {
+    const int index = seq.parameter_count;
+    if (part == 0) {
+        if (index < max_parameters) seq.parameters[index] = value;
+        else seq.unusual = true;
+    } else if (part == 1 && index == 1) {
+        seq.event = value;
+    }
+}
+
+// Reads parameters ("1;5", "99;1:3") and the final byte of a CSI or SS3
+// sequence from bytes[start]. rxvt's '$' ends a sequence, as a final byte
+// does.
 Scan scan_sequence(const uint8_t* bytes, size_t count, size_t start, Sequence& seq) {
-    seq = {0, 0, {-1, -1, -1, -1}, 0, false};
-    int current = -1;
+    seq = {0, 0, {-1, -1, -1, -1}, 0, -1, false};
+    int value = -1;
+    int part = 0;
     for (size_t i = start; i < count; ++i) {
         uint8_t b = bytes[i];
         if (b >= '0' && b <= '9') {
-            if (current < 0) current = 0;
-            if (current < 100000) current = current * 10 + (b - '0');
-        } else if (b == ';' || b == ':') {
-            if (seq.parameter_count < max_parameters) seq.parameters[seq.parameter_count] = current;
-            else seq.unusual = true;
+            if (value < 0) value = 0;
+            if (value < 100000) value = value * 10 + (b - '0');
+        } else if (b == ':') {
+            end_part(seq, value, part);
+            value = -1;
+            ++part;
+        } else if (b == ';') {
+            end_part(seq, value, part);
             ++seq.parameter_count;
-            current = -1;
+            value = -1;
+            part = 0;
         } else if (b >= '<' && b <= '?') {
             seq.unusual = true;  // private marker
-        } else if (b == '$' || (b >= 0x40 && b <= 0x7E)) {
-            if (current >= 0 || seq.parameter_count > 0) {
-                if (seq.parameter_count < max_parameters) seq.parameters[seq.parameter_count] = current;
-                else seq.unusual = true;
+        } else if (b == '$' || is_final_byte(b)) {
+            if (value >= 0 || part > 0 || seq.parameter_count > 0) {
+                end_part(seq, value, part);
                 ++seq.parameter_count;
             }
             seq.final = b;
@@ -338,11 +305,11 @@ KeyDecoding csi_tilde_family(const Sequence& seq) {
             return give(seq.length, key_with(t.key, mods));
         }
     }
-    return drop(seq.length);
+    return drop(seq.length);  // the paste markers CSI 200~ and 201~ among others
 }
 
 KeyDecoding interpret_csi(const Sequence& seq) {
-    if (seq.unusual) return drop(seq.length);
+    if (seq.unusual || seq.event == release_event) return drop(seq.length);
     switch (seq.final) {
         case '~':
         case '$':
@@ -386,15 +353,33 @@ KeyDecoding decode_linux_console(const uint8_t* bytes, size_t count, bool more_m
     if (count < 4) return more_may_come ? need_more : drop(count);
     uint8_t final = bytes[3];
     if (final >= 'A' && final <= 'E') return give(4, key_with(linux_console_keys[final - 'A'], {}));
-    if (final >= 0x40 && final <= 0x7E) return drop(4);
+    if (is_final_byte(final)) return drop(4);
     return drop(3);
+}
+
+// A mouse report in the X10 form: ESC [ M and three bytes (button,
+// column, row) of any value.
+constexpr size_t mouse_report_length = 6;
+KeyDecoding decode_mouse_report(size_t count, bool more_may_come) {
+    if (count >= mouse_report_length) return drop(mouse_report_length);
+    return more_may_come ? need_more : drop(count);
+}
+
+// A sequence or string not ended within what the decoder looks at: with
+// more bytes held or to come, the held part is dropped and the rest will
+// be; at a pause, what there is was all of it.
+KeyDecoding unended(size_t count, size_t held, bool more_may_come, size_t limit, size_t kept_back,
+                    Dropping dropping) {
+    if (more_may_come && count < limit) return need_more;
+    if (more_may_come || count > held) return drop_and_go_on(held - kept_back, dropping);
+    return drop(held);
 }
 
 // A CSI (ESC [) or SS3 (ESC O) sequence. Cut short by the end of the input
 // with no more to come, an introducer alone is Alt with '[' or 'O'; a
 // longer start is an unknown sequence, dropped.
 // Only the first limit bytes are looked at: a sequence that has not ended
-// by then is dropped, whether more bytes are held or may come.
+// by then is dropped from there on.
 KeyDecoding decode_sequence(const uint8_t* bytes, size_t count, bool more_may_come,
                             size_t limit) {
     bool csi = bytes[1] == '[';
@@ -402,6 +387,7 @@ KeyDecoding decode_sequence(const uint8_t* bytes, size_t count, bool more_may_co
         return more_may_come ? need_more : give(2, alt_ascii_key(bytes[1]));
     }
     if (csi && bytes[2] == '[') return decode_linux_console(bytes, count, more_may_come);
+    if (csi && bytes[2] == 'M') return decode_mouse_report(count, more_may_come);
     size_t held = count < limit ? count : limit;
     Sequence seq;
     switch (scan_sequence(bytes, held, 2, seq)) {
@@ -412,8 +398,56 @@ KeyDecoding decode_sequence(const uint8_t* bytes, size_t count, bool more_may_co
         case Scan::incomplete:
             break;
     }
-    if (more_may_come && count < limit) return need_more;
-    return drop(held);
+    return unended(count, held, more_may_come, limit, 0, Dropping::control_sequence);
+}
+
+// The introducers of the strings terminals send: DCS (ESC P), OSC (ESC ]),
+// SOS (ESC X), PM (ESC ^) and APC (ESC _).
+bool is_string_introducer(uint8_t b) {
+    return b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_';
+}
+
+// Where a string or sequence ends among the bytes looked at: found, at
+// the index past its end or at the byte that cuts it short; or not found,
+// with a last ESC that may begin a string's ESC \ kept back for the next
+// look.
+struct End {
+    bool found;
+    size_t at;
+    size_t kept_back;
+};
+
+// A string's end in bytes[from..held): past BEL or ESC \; an ESC before
+// anything else ends it where the ESC stands.
+End string_end(const uint8_t* bytes, size_t from, size_t held) {
+    for (size_t i = from; i < held; ++i) {
+        if (bytes[i] == bel) return {true, i + 1, 0};
+        if (bytes[i] != esc) continue;
+        if (i + 1 == held) return {false, 0, 1};
+        return {true, bytes[i + 1] == '\\' ? i + 2 : i, 0};
+    }
+    return {false, 0, 0};
+}
+
+// A control sequence's end in bytes[0..count): past its final byte, or at
+// a byte that cannot be part of it.
+End control_sequence_end(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (is_final_byte(bytes[i])) return {true, i + 1, 0};
+        if (!is_parameter_or_intermediate(bytes[i])) return {true, i, 0};
+    }
+    return {false, 0, 0};
+}
+
+// A string: dropped up to its terminator, or, once it runs past what the
+// decoder looks at, from there on. The introducer alone, with nothing
+// more to come or cut short by another ESC, is Alt with its character.
+KeyDecoding decode_string(const uint8_t* bytes, size_t count, bool more_may_come) {
+    if (count == 2) return more_may_come ? need_more : give(2, alt_ascii_key(bytes[1]));
+    const size_t held = count < longest_key_sequence ? count : longest_key_sequence;
+    const End end = string_end(bytes, 2, held);
+    if (end.found) return end.at == 2 ? give(2, alt_ascii_key(bytes[1])) : drop(end.at);
+    return unended(count, held, more_may_come, longest_key_sequence, end.kept_back, Dropping::string);
 }
 
 KeyDecoding with_alt(KeyDecoding inner, size_t prefix) {
@@ -421,32 +455,32 @@ KeyDecoding with_alt(KeyDecoding inner, size_t prefix) {
     inner.consumed += prefix;
     if (!inner.has_key) return inner;
     // The key again with Alt: found through its scan code among the named
-    // keys; a character with scan code 0 (from UTF-8) has no Alt form.
-    for (const PcKey& k : pc_keys) {
-        if (k.plain.scan == inner.key.scan || k.shift.scan == inner.key.scan ||
-            k.ctrl.scan == inner.key.scan || k.alt.scan == inner.key.scan) {
-            inner.key = k.alt;
-            return inner;
+    // keys; a character with scan code 0 (from UTF-8) and the keypad's 5
+    // have no Alt form.
+    for (const pc_keyboard::Forms& k : pc_keyboard::named_keys) {
+        for (const Key& form : k.form) {
+            if (form.scan != 0 && form.scan == inner.key.scan) return give(inner.consumed, k.form[pc_keyboard::alt]);
         }
     }
     return drop(inner.consumed);
 }
 
 KeyDecoding decode_escape(const uint8_t* bytes, size_t count, bool more_may_come) {
-    if (count == 1) return more_may_come ? need_more : give(1, pc_keys[escape].plain);
+    if (count == 1) return more_may_come ? need_more : give(1, named(Named::escape));
     uint8_t next = bytes[1];
     if (next == '[' || next == 'O') {
         return decode_sequence(bytes, count, more_may_come, longest_key_sequence);
     }
+    if (is_string_introducer(next)) return decode_string(bytes, count, more_may_come);
     if (next == esc) {
         // ESC before a sequence is Alt with its key (rxvt: ESC ESC [ A);
         // two ESC bytes alone are Alt+Esc.
-        if (count == 2) return more_may_come ? need_more : give(2, pc_keys[escape].alt);
+        if (count == 2) return more_may_come ? need_more : give(2, named(Named::escape, pc_keyboard::alt));
         if (bytes[2] == '[' || bytes[2] == 'O') {
             return with_alt(
                 decode_sequence(bytes + 1, count - 1, more_may_come, longest_key_sequence - 1), 1);
         }
-        return give(2, pc_keys[escape].alt);
+        return give(2, named(Named::escape, pc_keyboard::alt));
     }
     if (next >= 0x80) {
         // Alt with a non-ASCII character: nothing on the PC; drop both.
@@ -455,12 +489,30 @@ KeyDecoding decode_escape(const uint8_t* bytes, size_t count, bool more_may_come
     }
     return give(2, alt_ascii_key(next));
 }
-}  // namespace
 
-KeyDecoding decode_key(const uint8_t* bytes, size_t count, bool more_may_come) {
+KeyDecoding decode_fresh(const uint8_t* bytes, size_t count, bool more_may_come) {
     if (count == 0) return need_more;
     uint8_t first = bytes[0];
     if (first == esc) return decode_escape(bytes, count, more_may_come);
     if (first >= 0x80) return decode_utf8(bytes, count, more_may_come);
     return give(1, ascii_key(first));
+}
+
+// The rest of a sequence dropped in parts. A pause (no more to come) ends
+// it; the bytes after its end are keys again.
+KeyDecoding decode_rest(const uint8_t* bytes, size_t count, bool more_may_come, Dropping carried) {
+    const End end = carried == Dropping::string ? string_end(bytes, 0, count) : control_sequence_end(bytes, count);
+    if (end.found) return end.at == 0 ? decode_fresh(bytes, count, more_may_come) : drop(end.at);
+    if (!more_may_come) return drop(count);
+    if (count == end.kept_back) return {0, false, {0, 0}, carried};
+    return drop_and_go_on(count - end.kept_back, carried);
+}
+}  // namespace
+
+KeyDecoding decode_key(const uint8_t* bytes, size_t count, bool more_may_come, Dropping carried) {
+    if (carried == Dropping::nothing || (count == 0 && !more_may_come)) {
+        return decode_fresh(bytes, count, more_may_come);
+    }
+    if (count == 0) return {0, false, {0, 0}, carried};
+    return decode_rest(bytes, count, more_may_come, carried);
 }

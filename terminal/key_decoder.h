@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends for a key press into the PC keyboard's
-// scan and character codes (US layout). A pure function over a byte buffer:
-// it keeps no state between calls.
+// scan and character codes (US layout, console/pc_keyboard). A pure
+// function over a byte buffer: what one call leaves for the next (a long
+// sequence being dropped) is in its result, and the caller hands it back.
 //
 // What it understands: the sequences of xterm (CSI and SS3 forms, with the
 // ";m" modifier parameter), VT220 (CSI n ~), rxvt (CSI n ~ $ ^ @, lower-case
@@ -8,7 +9,14 @@
 // (CSI [ A..E for F1-F5) and tmux/screen; ESC before a key as Alt; control
 // bytes as Ctrl+letter; printable ASCII; UTF-8 as the code page 437 byte
 // that shows the character. A sequence it does not know is consumed whole
-// and dropped.
+// and dropped, whatever its length: a control sequence up to its final
+// byte; the strings a terminal sends as replies (DCS, OSC, SOS, PM, APC)
+// up to their terminator, ESC \ or BEL; a mouse report (CSI M and its
+// three bytes); the release events of the kitty keyboard protocol; the
+// bracketed paste markers (what was pasted between them arrives as typed).
+// A string's introducer typed alone (ESC P is also Alt+Shift+P) is the Alt
+// key when nothing follows it at once; a pause in the input ends a string
+// or sequence being dropped, so keys typed after one are keys again.
 //
 // Choices where terminals disagree or say less than the PC keyboard:
 // - Backspace: DEL (0x7F) and BS (0x08) are both Backspace (scan 0x0E,
@@ -21,11 +29,17 @@
 //   enhanced keyboard; with Alt, character 0.
 // - Alt wins over Ctrl, and Ctrl over Shift, when a sequence carries more
 //   than one.
+// - A kitty protocol repeat event is the key again, as the PC's typematic
+//   repeat gives it.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "console/console.h"
+
+// What the bytes after a call's continue: nothing, or a control sequence
+// or string longer than the decoder looks at, whose rest is dropped too.
+enum class Dropping : uint8_t { nothing, control_sequence, string };
 
 struct KeyDecoding {
     // Bytes taken from the front of the buffer. 0 only when more bytes may
@@ -37,12 +51,19 @@ struct KeyDecoding {
     // character code page 437 cannot show, a stray byte).
     bool has_key;
     Key key;
+    // To be passed to the next call (whether or not bytes were consumed).
+    Dropping dropping;
 };
 
-// A sequence this long that has not ended is given up on and dropped, so
-// the caller never needs to hold more than this many bytes to get an answer.
+// The decoder looks at no more than this many bytes of a sequence: one
+// that has not ended by then is dropped from there on (the result says
+// so), so the caller never needs to hold more to get an answer.
 constexpr size_t longest_key_sequence = 32;
 
-// Decodes the key at the front of bytes[0..count). With count > 0 and
-// more_may_come false, at least one byte is always consumed.
-KeyDecoding decode_key(const uint8_t* bytes, size_t count, bool more_may_come);
+// Decodes the key at the front of bytes[0..count), which continue what
+// the previous call's result said. With count > 0 and more_may_come false,
+// at least one byte is always consumed; a call with no bytes and
+// more_may_come false (the wait for more is over) ends a sequence being
+// dropped.
+KeyDecoding decode_key(const uint8_t* bytes, size_t count, bool more_may_come,
+                       Dropping carried = Dropping::nothing);

@@ -23,6 +23,8 @@ bool screen_fits = false;
 uint8_t frame[frame_buffer_size];
 uint8_t input[256];
 size_t input_length = 0;
+// A long terminal reply or sequence whose rest is still to be dropped.
+Dropping dropping = Dropping::nothing;
 
 // What a terminal too small for the screen shows instead, cut to its
 // width.
@@ -136,7 +138,8 @@ Key read_key() {
         reap_spoolers();
         update_terminal();
         if (input_length > 0) {
-            KeyDecoding decoded = decode_key(input, input_length, true);
+            KeyDecoding decoded = decode_key(input, input_length, true, dropping);
+            dropping = decoded.dropping;
             if (decoded.consumed > 0) {
                 drop_input(decoded.consumed);
                 if (decoded.has_key) return decoded.key;
@@ -144,13 +147,16 @@ Key read_key() {
             }
         }
         // Nothing pending: wait as long as it takes. The start of a
-        // sequence pending: wait a little for its rest.
-        switch (wait_for_input(input_length > 0 ? sequence_wait_ms : -1)) {
+        // sequence pending, or the rest of one being dropped: wait a
+        // little for its rest.
+        bool partial = input_length > 0 || dropping != Dropping::nothing;
+        switch (wait_for_input(partial ? sequence_wait_ms : -1)) {
             case InputWait::ready:
                 read_more_input();
                 break;
             case InputWait::timed_out: {
-                KeyDecoding decoded = decode_key(input, input_length, false);
+                KeyDecoding decoded = decode_key(input, input_length, false, dropping);
+                dropping = decoded.dropping;
                 drop_input(decoded.consumed);
                 if (decoded.has_key) return decoded.key;
                 break;

@@ -2,14 +2,16 @@
 //
 // The input is what a terminal sends. It is decoded twice: all at once,
 // and as it would arrive, one byte at a time, with the decoder asked again
-// whenever it needs more. Each time the bytes lie in a heap block of
+// whenever it needs more and handed what the last call left it (a long
+// sequence being dropped). Each time the bytes lie in a heap block of
 // exactly their count, so a read past them is caught. Checked:
 //  - every byte is consumed: each call takes 1 to count bytes, or 0 only
 //    when more may come and fewer than longest_key_sequence bytes are held;
 //    with nothing more to come it always takes at least one, so the input
 //    ends in at most its length of calls;
 //  - a call that consumes bytes gives the same answer whether or not more
-//    may come, and both ways of decoding give the same keys;
+//    may come (only a sequence being dropped ends at a pause), and both
+//    ways of decoding give the same keys, each ending at the same byte;
 //  - every key is one the PC keyboard gives (pc_keyboard_codes below): its
 //    scan code is a key's and its character that key's with no modifier,
 //    Shift, Ctrl or Alt; or scan code 0 with a character typed on the
@@ -112,9 +114,9 @@ private:
     uint8_t* block_;
 };
 
+// A key and the offset of the byte after its last.
 struct Decoded {
-    size_t consumed;
-    bool has_key;
+    size_t end;
     Key key;
 };
 
@@ -124,15 +126,15 @@ bool same(const KeyDecoding& a, const KeyDecoding& b) {
 }
 
 // One call, with the checks that hold for every call.
-KeyDecoding decode_checked(const uint8_t* bytes, size_t count, bool more_may_come) {
+KeyDecoding decode_checked(const uint8_t* bytes, size_t count, bool more_may_come, Dropping carried) {
     const ExactBytes held(bytes, count);
-    const KeyDecoding result = decode_key(held.data(), count, more_may_come);
+    const KeyDecoding result = decode_key(held.data(), count, more_may_come, carried);
     FUZZ_CHECK(result.consumed <= count, "consumed %zu of %zu bytes", result.consumed, count);
     if (result.consumed == 0) {
         FUZZ_CHECK(more_may_come, "nothing consumed of %zu bytes with nothing more to come", count);
         FUZZ_CHECK(count < longest_key_sequence, "waits for more with %zu bytes held", count);
     } else if (more_may_come) {
-        FUZZ_CHECK(same(result, decode_key(held.data(), count, false)),
+        FUZZ_CHECK(same(result, decode_key(held.data(), count, false, carried)),
                    "the answer for %zu bytes changes when no more may come", count);
     }
     if (result.has_key) {
@@ -147,11 +149,13 @@ std::vector<Decoded> decode_all_at_once(const uint8_t* data, size_t size) {
     std::vector<Decoded> keys;
     size_t at = 0;
     size_t calls = 0;
+    Dropping dropping = Dropping::nothing;
     while (at < size) {
         FUZZ_CHECK(++calls <= size, "more calls than bytes");
-        const KeyDecoding d = decode_checked(data + at, size - at, false);
-        keys.push_back({d.consumed, d.has_key, d.key});
+        const KeyDecoding d = decode_checked(data + at, size - at, false, dropping);
+        dropping = d.dropping;
         at += d.consumed;
+        if (d.has_key) keys.push_back({at, d.key});
     }
     return keys;
 }
@@ -162,19 +166,21 @@ std::vector<Decoded> decode_as_arriving(const uint8_t* data, size_t size) {
     std::vector<Decoded> keys;
     size_t at = 0;
     size_t arrived = 0;
+    Dropping dropping = Dropping::nothing;
     while (at < size) {
         const bool more_may_come = arrived < size;
         if (arrived == at && more_may_come) {
             ++arrived;
             continue;
         }
-        const KeyDecoding d = decode_checked(data + at, arrived - at, more_may_come);
+        const KeyDecoding d = decode_checked(data + at, arrived - at, more_may_come, dropping);
+        dropping = d.dropping;
         if (d.consumed == 0) {
             ++arrived;
             continue;
         }
-        keys.push_back({d.consumed, d.has_key, d.key});
         at += d.consumed;
+        if (d.has_key) keys.push_back({at, d.key});
     }
     return keys;
 }
@@ -188,9 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < whole.size(); ++i) {
         const Decoded& a = whole[i];
         const Decoded& b = arriving[i];
-        FUZZ_CHECK(a.consumed == b.consumed && a.has_key == b.has_key &&
-                       (!a.has_key || (a.key.scan == b.key.scan && a.key.character == b.key.character)),
-                   "decoding %zu differs between all at once and as the bytes arrive", i);
+        FUZZ_CHECK(a.end == b.end && a.key.scan == b.key.scan && a.key.character == b.key.character,
+                   "key %zu differs between all at once and as the bytes arrive", i);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -220,7 +221,7 @@ TEST(KeyDecoder, LoneEscIsEscOnlyWhenNothingMoreComes) {
 TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndDropped) {
     const std::vector<std::string> unknown = {
         E + "[99~",        E + "[200~",     E + "[?1;2c",  E + "[>0;95;0c", E + "[1;2;3;4;5A",
-        E + "[5A",         E + "[I",        E + "[O",      E + "[M",        E + "Oz",
+        E + "[5A",         E + "[I",        E + "[O",      E + "[1;2M",     E + "Oz",
         E + "[2 q",        E + "[12;34R",   E + "[[Z",     E + "[9999999~", E + "[57399u",
         E + "O1;5Y",
     };
@@ -249,22 +250,182 @@ TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedWhenNothingMoreComes) {
     }
 }
 
-TEST(KeyDecoder, ASequenceLongerThanTheLimitIsDroppedAtTheLimit) {
+TEST(KeyDecoder, ASequenceLongerThanTheLimitIsDroppedAtTheLimitAndItsRestAfter) {
     // Whether it ends later or not, and whether more may come or not: the
-    // same answer, so it does not matter how the bytes arrive.
+    // same answer, so it does not matter how the bytes arrive. The rest
+    // is dropped by the next call, up to the final byte.
     std::string params;
     for (int i = 0; i < 20; ++i) params += "1;";
     const std::vector<std::string> long_ones = {
-        E + "[" + std::string(100, '1'), E + "[" + params + "A", E + E + "[" + std::string(40, '1')};
+        E + "[" + std::string(100, '1') + "T", E + "[" + params + "A", E + E + "[" + std::string(40, '1') + "~"};
     for (const std::string& bytes : long_ones) {
         SCOPED_TRACE(describe(bytes));
         KeyDecoding at_once = decode(bytes, false);
         KeyDecoding held = decode(bytes.substr(0, longest_key_sequence), true);
         EXPECT_FALSE(at_once.has_key);
         EXPECT_EQ(at_once.consumed, longest_key_sequence);
+        EXPECT_EQ(at_once.dropping, Dropping::control_sequence);
         EXPECT_EQ(held.consumed, longest_key_sequence);
         EXPECT_FALSE(held.has_key);
+        EXPECT_EQ(held.dropping, Dropping::control_sequence);
+        const std::string rest = bytes.substr(longest_key_sequence) + "t";
+        KeyDecoding tail = decode_key(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), true,
+                                      at_once.dropping);
+        EXPECT_FALSE(tail.has_key);
+        EXPECT_EQ(tail.consumed, rest.size() - 1);
+        EXPECT_EQ(tail.dropping, Dropping::nothing);
     }
+}
+
+// Every key in the bytes, decoded all at once; or as they would arrive in
+// parts of the given size, with the decoder asked again whenever it needs
+// more, and told once all have come.
+std::vector<Key> keys_of(const std::string& text, size_t part = 0) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::vector<Key> keys;
+    Dropping dropping = Dropping::nothing;
+    size_t at = 0;
+    size_t arrived = part == 0 ? text.size() : 0;
+    for (int calls = 0; calls < 10000; ++calls) {
+        const bool more = arrived < text.size();
+        KeyDecoding d = decode_key(bytes + at, arrived - at, more, dropping);
+        dropping = d.dropping;
+        if (d.has_key) keys.push_back(d.key);
+        at += d.consumed;
+        if (d.consumed == 0) {
+            if (!more) break;
+            arrived = std::min(text.size(), arrived + part);
+        }
+    }
+    EXPECT_EQ(at, text.size());
+    return keys;
+}
+
+std::string describe(const std::vector<Key>& keys) {
+    std::string out;
+    for (Key k : keys) {
+        char code[12];
+        snprintf(code, sizeof code, "%02X%02X ", k.scan, k.character);
+        out += code;
+    }
+    return out;
+}
+
+TEST(KeyDecoder, TerminalRepliesAndReportsAreDroppedWhole) {
+    const std::string up = E + "[A";
+    std::string long_title(300, 'N');
+    std::string long_csi = E + "[";
+    for (int i = 0; i < 30; ++i) long_csi += "12;";
+    long_csi += "T";
+    struct Dropped {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Dropped> cases = {
+        {"X10 mouse click at column 52", E + "[M" + " T%"},
+        {"X10 mouse report with high bytes", E + "[M" + std::string("\xff\xfe\x1b")},
+        {"SGR mouse press and release", E + "[<0;52;10M" + E + "[<0;52;10m"},
+        {"DCS version reply", E + "P>|XTerm(388)" + E + "\\"},
+        {"DCS status reply", E + "P1$r0;1m" + E + "\\"},
+        {"OSC title report ended by ST", E + "]lPagina title" + E + "\\"},
+        {"OSC colour reply ended by BEL", E + "]11;rgb:0000/0000/0000\x07"},
+        {"OSC longer than the decoder looks at", E + "]l" + long_title + "\x07"},
+        {"OSC with UTF-8 and an ESC at the limit", E + "]2;" + std::string(26, 'x') + E + "\\"},
+        {"SOS string", E + "Xsomething" + E + "\\"},
+        {"PM string", E + "^private" + E + "\\"},
+        {"APC graphics reply", E + "_Gi=31;OK" + E + "\\"},
+        {"CSI longer than the decoder looks at", long_csi},
+        {"device attributes reply", E + "[?64;1;2;6;9;15;18;21;22c"},
+        {"kitty release of c", E + "[99;1:3u"},
+        {"kitty release of Ctrl+c", E + "[99;5:3u"},
+        {"kitty release of Down", E + "[1;1:3B"},
+        {"kitty release of PgDn", E + "[6;1:3~"},
+        {"bracketed paste markers", E + "[200~" + E + "[201~"},
+    };
+    for (const Dropped& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + describe(c.bytes));
+        const std::string text = c.bytes + up;
+        for (size_t part : {0, 1, 3, 16}) {
+            SCOPED_TRACE("in parts of " + std::to_string(part));
+            std::vector<Key> keys = keys_of(text, part);
+            ASSERT_EQ(keys.size(), 1u) << describe(keys);
+            EXPECT_EQ(keys[0].scan, 0x48);
+            EXPECT_EQ(keys[0].character, 0xE0);
+        }
+    }
+}
+
+TEST(KeyDecoder, KittyPressesAndRepeatsAreKeysReleasesAreNot) {
+    // Ctrl+C pressed, repeated once by the typematic, released: two keys.
+    std::vector<Key> keys = keys_of(E + "[99;5u" + E + "[99;5:2u" + E + "[99;5:3u");
+    ASSERT_EQ(keys.size(), 2u) << describe(keys);
+    for (Key k : keys) {
+        EXPECT_EQ(k.scan, 0x2E);
+        EXPECT_EQ(k.character, 0x03);
+    }
+    // A press with its event type given, and Shift with a letter.
+    keys = keys_of(E + "[1;1:1B" + E + "[97;2u");
+    ASSERT_EQ(keys.size(), 2u) << describe(keys);
+    EXPECT_EQ(keys[0].scan, 0x50);
+    EXPECT_EQ(keys[1].scan, 0x1E);
+    EXPECT_EQ(keys[1].character, 'A');
+}
+
+TEST(KeyDecoder, WhatIsPastedBetweenTheMarkersArrivesAsTyped) {
+    std::vector<Key> keys = keys_of(E + "[200~" + "42" + E + "[201~");
+    ASSERT_EQ(keys.size(), 2u) << describe(keys);
+    EXPECT_EQ(keys[0].character, '4');
+    EXPECT_EQ(keys[1].character, '2');
+}
+
+TEST(KeyDecoder, AStringIntroducerAloneIsAltWithItsKey) {
+    struct Alone {
+        std::string bytes;
+        uint8_t scan;
+    };
+    const std::vector<Alone> cases = {
+        {E + "P", 0x19}, {E + "]", 0x1B}, {E + "X", 0x2D}, {E + "^", 0x7D}, {E + "_", 0x82}};
+    for (const Alone& c : cases) {
+        SCOPED_TRACE(describe(c.bytes));
+        EXPECT_EQ(decode(c.bytes, true).consumed, 0u);  // a string may follow
+        KeyDecoding d = decode(c.bytes, false);
+        ASSERT_TRUE(d.has_key);
+        EXPECT_EQ(d.consumed, 2u);
+        EXPECT_EQ(d.key.scan, c.scan);
+        EXPECT_EQ(d.key.character, 0);
+        // Cut short by another key's ESC: the Alt key, then that key.
+        std::vector<Key> keys = keys_of(c.bytes + E + "[B");
+        ASSERT_EQ(keys.size(), 2u) << describe(keys);
+        EXPECT_EQ(keys[0].scan, c.scan);
+        EXPECT_EQ(keys[1].scan, 0x50);
+    }
+}
+
+TEST(KeyDecoder, APauseEndsAStringBeingDropped) {
+    // Alt+Shift+P typed, then more keys at once: a string. When the input
+    // pauses, the keys after the pause are keys again.
+    const std::string start = E + "Pabc";
+    EXPECT_EQ(decode(start, true).consumed, 0u);
+    KeyDecoding at_pause = decode(start, false);
+    EXPECT_FALSE(at_pause.has_key);
+    EXPECT_EQ(at_pause.consumed, start.size());
+    EXPECT_EQ(at_pause.dropping, Dropping::nothing);
+
+    const std::string longer = E + "P" + std::string(40, 'q');
+    KeyDecoding first = decode(longer.substr(0, longest_key_sequence), true);
+    EXPECT_EQ(first.consumed, longest_key_sequence);
+    ASSERT_EQ(first.dropping, Dropping::string);
+    const std::string rest = longer.substr(longest_key_sequence);
+    KeyDecoding more = decode_key(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), true, first.dropping);
+    EXPECT_FALSE(more.has_key);
+    EXPECT_EQ(more.consumed, rest.size());
+    EXPECT_EQ(more.dropping, Dropping::string);
+    KeyDecoding pause = decode_key(nullptr, 0, false, more.dropping);
+    EXPECT_EQ(pause.consumed, 0u);
+    EXPECT_EQ(pause.dropping, Dropping::nothing);
+    KeyDecoding after = decode_key(reinterpret_cast<const uint8_t*>("t"), 1, true, pause.dropping);
+    ASSERT_TRUE(after.has_key);
+    EXPECT_EQ(after.key.scan, 0x14);
 }
 
 TEST(KeyDecoder, Utf8WithoutACodePage437GlyphOrMalformedIsDropped) {

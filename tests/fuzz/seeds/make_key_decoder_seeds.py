@@ -23,6 +23,13 @@ seeds = {
     "long_sequence": E + b"[" + b"1;" * 40 + b"A",
     "cut_sequences": E + b"[1;" + E + b"[" + E + b"O",
     "private_and_intermediate": E + b"[?1;2c" + E + b"[ q" + E + b"[>0;1u",
+    "mouse_reports": E + b"[M T%" + E + b"[M\xff\xfe\x1b" + E + b"[<0;52;10M" + E + b"[<0;52;10m",
+    "reply_strings": E + b"P>|XTerm(388)" + E + b"\\" + E + b"]11;rgb:0/0/0\x07" + E + b"_Gi=1;OK" + E + b"\\"
+    + E + b"X" + b"s" * 40 + E + b"\\" + E + b"^pm" + E + b"x",
+    "string_introducers_alone": E + b"P" + E + b"]" + E + b"X" + E + b"^" + E + b"_",
+    "kitty_events": E + b"[99;5u" + E + b"[99;5:2u" + E + b"[99;5:3u" + E + b"[1;1:3B" + E + b"[97:65;2u",
+    "bracketed_paste": E + b"[200~pasted" + E + b"[201~",
+    "long_csi_then_key": E + b"[" + b"12;" * 30 + b"Tt",
 }
 out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "corpus", "key_decoder")
 os.makedirs(out_dir, exist_ok=True)
