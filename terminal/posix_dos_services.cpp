@@ -3,10 +3,15 @@
 // print spooler, `lp`, run directly with no shell, through a pipe large
 // enough for the whole text: the text is written, the pipe closed, and lp
 // left to take it in its own time; it is reaped later without waiting.
+// A print to a file (new, or an existing regular file) is written into a
+// copy beside it, which takes the file's place only once the whole text
+// is in it: a print that fails (a full disk) leaves the file as it was
+// and no copy behind. Devices and FIFOs are written directly.
 #include "console/dos_services.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -183,6 +188,104 @@ int16_t open_printer(int number) {
     return static_cast<int16_t>(slot->fd);
 }
 
+// The print being written into a copy beside its file. One print writes
+// at a time; a second create while one is open writes its file directly.
+struct Replacement {
+    int fd = -1;
+    bool failed = false;     // a write or the sync failed: the copy is dropped
+    char target[PATH_MAX];   // the file the copy replaces (a link's target)
+    char copy[PATH_MAX + 32];
+};
+Replacement replacement;
+
+// The file a name stands for: the name itself, or for a symbolic link the
+// file it leads to (the link stays a link). False when it cannot be told.
+bool find_target(const char* name, char* target) {
+    struct stat link;
+    if (lstat(name, &link) != 0 || !S_ISLNK(link.st_mode)) {
+        if (strlen(name) >= PATH_MAX) return false;
+        strcpy(target, name);
+        return true;
+    }
+    return realpath(name, target) != nullptr;
+}
+
+// The copy's name: ".NAME.pagina-XXXXXX" in the target's folder.
+bool name_copy(const char* target, char* copy, size_t capacity) {
+    const char* slash = strrchr(target, '/');
+    const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
+    const char* base = slash == nullptr ? target : slash + 1;
+    int length = snprintf(copy, capacity, "%.*s.%s.pagina-XXXXXX", folder_length, target, base);
+    return length > 0 && static_cast<size_t>(length) < capacity;
+}
+
+// The permission bits of a new file: what create with mode 0666 would
+// give under the process's umask.
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The copy takes the existing file's permission bits and, where the
+// process may give them, its owner and group.
+void take_file_identity(int fd, bool exists, const struct stat& existing) {
+    if (!exists) {
+        fchmod(fd, new_file_mode());
+        return;
+    }
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Not ours to give: the copy keeps the printing user's.
+    }
+    fchmod(fd, existing.st_mode & 07777);
+}
+
+// Where no copy can be made beside the file for want of space, the print
+// fails: its handle writes nowhere and close leaves the file as it was.
+int16_t failed_print() {
+    int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || fd > 0x7FFF) {
+        if (fd >= 0) ::close(fd);
+        return no_handle;
+    }
+    replacement.fd = fd;
+    replacement.failed = true;
+    replacement.copy[0] = 0;
+    return static_cast<int16_t>(fd);
+}
+
+// Starts a print into a copy beside the target. no_handle with errno set
+// when the copy cannot be made.
+int16_t open_copy(const char* target, bool exists, const struct stat& existing) {
+    if (!name_copy(target, replacement.copy, sizeof replacement.copy)) {
+        errno = ENAMETOOLONG;
+        return no_handle;
+    }
+    int fd = mkostemp(replacement.copy, O_CLOEXEC);
+    if (fd < 0) return no_handle;
+    if (fd > 0x7FFF) {
+        ::close(fd);
+        unlink(replacement.copy);
+        errno = EMFILE;
+        return no_handle;
+    }
+    take_file_identity(fd, exists, existing);
+    strcpy(replacement.target, target);
+    replacement.fd = fd;
+    replacement.failed = false;
+    return static_cast<int16_t>(fd);
+}
+
+// Ends the print into a copy: a whole copy takes the target's place, any
+// other is removed.
+void finish_copy() {
+    bool whole = !replacement.failed && fsync(replacement.fd) == 0;
+    if (::close(replacement.fd) != 0) whole = false;
+    replacement.fd = -1;
+    if (replacement.copy[0] == 0) return;
+    if (!whole || rename(replacement.copy, replacement.target) != 0) unlink(replacement.copy);
+}
+
 // O_NONBLOCK keeps a FIFO with no reader from hanging the open (create then
 // fails and open, as a reader itself, succeeds). The descriptor is put back
 // to blocking before anything is written, except a FIFO opened that way:
@@ -202,6 +305,44 @@ int16_t open_file(const char* name, int flags, bool fifo_stays_nonblocking) {
     bool fifo = fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
     if (!(fifo && fifo_stays_nonblocking)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return static_cast<int16_t>(fd);
+}
+
+// A new file or an existing regular file is printed through a copy;
+// anything else (a device, a FIFO) directly, as is a file in a folder that
+// takes no new files, where no copy can be made.
+int16_t create_file(const char* name) {
+    constexpr int direct_flags = O_WRONLY | O_CREAT | O_TRUNC;
+    char target[PATH_MAX];
+    struct stat existing;
+    if (name[0] == 0 || replacement.fd >= 0 || !find_target(name, target)) {
+        return open_file(name, direct_flags, false);
+    }
+    const bool exists = stat(target, &existing) == 0;
+    if (!exists && errno != ENOENT) return open_file(name, direct_flags, false);
+    if (exists && !S_ISREG(existing.st_mode)) return open_file(name, direct_flags, false);
+    // A name that leads to a file with no name of its own (a memory file
+    // under /proc/self/fd) is written directly: there is no folder to
+    // put a copy in.
+    struct stat named;
+    const bool name_exists = stat(name, &named) == 0;
+    if (name_exists != exists ||
+        (exists && (named.st_dev != existing.st_dev || named.st_ino != existing.st_ino))) {
+        return open_file(name, direct_flags, false);
+    }
+    int16_t handle = open_copy(target, exists, existing);
+    if (handle != no_handle) return handle;
+    switch (errno) {
+        case EACCES:
+        case EPERM:
+        case ENAMETOOLONG:
+            return open_file(name, direct_flags, false);
+        case EROFS:
+        case ENOENT:
+        case ENOTDIR:
+            return no_handle;
+        default:
+            return failed_print();  // no room for the copy
+    }
 }
 
 // A pipe or FIFO whose reader went away must not end the viewer: the write
@@ -236,7 +377,7 @@ int16_t dos_create(const char* name) {
     ignore_broken_pipes();
     int number = printer_number(name);
     if (number != 0) return open_printer(number);
-    return open_file(name, O_WRONLY | O_CREAT | O_TRUNC, false);
+    return create_file(name);
 }
 
 int16_t dos_open(const char* name) {
@@ -259,12 +400,19 @@ void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
     while (done < count) {
         ssize_t n = ::write(handle, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) {
+            if (handle == replacement.fd) replacement.failed = true;
+            return;
+        }
         done += static_cast<size_t>(n);
     }
 }
 
 void dos_close(int16_t handle) {
+    if (handle >= 0 && handle == replacement.fd) {
+        finish_copy();
+        return;
+    }
     Spooler* spooler = spooler_for(handle);
     if (spooler != nullptr && spooler->pid < 0) {
         // The text is in the unnamed file: lp reads it from the start.

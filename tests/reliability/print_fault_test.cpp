@@ -3,8 +3,9 @@
 // away without reading. Each print runs in a child process with a deadline
 // (a hang fails the test, and so does a crash) through the viewer core and
 // the real POSIX services; afterwards the view must be the one from before
-// the print, the viewer still running, and no file damaged beyond what
-// print itself does (create empties a file; the write may stop short).
+// the print, the viewer still running, and no file damaged: a print that
+// fails leaves the file it was to replace as it was, and no part of the
+// text behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,13 +72,6 @@ void print_and_check_view(const std::string& name) {
     EXPECT_FALSE(run.quit_within_script);
 }
 
-// Whether the file holds the start of the text (what a write that stopped
-// short leaves), and not all of it.
-bool holds_a_short_start_of_the_text(const std::string& path) {
-    const std::string bytes = read_whole_file(path);
-    return bytes.size() < large_text().size() && large_text().compare(0, bytes.size(), bytes) == 0;
-}
-
 // No child process of the viewer is left, running or unreaped.
 void expect_no_children_left() {
     int status;
@@ -133,31 +127,58 @@ TEST(PrintFaults, FileWithoutWritePermissionIsLeftAsItWas) {
     EXPECT_CHILD_PASSED(outcome);
 }
 
-// The disk fills while the text is written: the file printed to holds the
-// start of the text, the other files are as they were.
-TEST(PrintFaults, FullDiskStopsTheWriteAndHarmsNoOtherFile) {
+// The disk fills while the text is written: the file printed to keeps its
+// contents and permission bits, a new file is not made, no copy is left,
+// and the other files are as they were. Once there is room, the same
+// print replaces the file whole, its permission bits kept.
+struct FullDisk {
+    const char* name;
+    size_t filesystem_bytes;
+    size_t existing_bytes;
+    bool filled;  // filled to the last byte, or only too small for the text
+};
+
+class PrintToAFullDisk : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(PrintToAFullDisk, LeavesTheFileAsItWasAndNoPartOfTheText) {
+    const FullDisk c = GetParam();
     TempDir dir;
     ChildOutcome outcome = run_in_child(
         [&] {
             const std::string small = dir.file("small");
-            mount_small_filesystem(small, 64 * 1024);
+            mount_small_filesystem(small, c.filesystem_bytes);
+            const std::string old_contents(c.existing_bytes, 'o');
             write_whole_file(small + "/other.txt", "a file that printing must not touch\n");
-            write_whole_file(small + "/out.txt", std::string(3000, 'o'));
-            fill_filesystem(small + "/filler");
-            auto before = files_in(small);
-            before.erase("out.txt");
+            write_whole_file(small + "/out.txt", old_contents);
+            ASSERT_EQ(chmod((small + "/out.txt").c_str(), 0640), 0);
+            if (c.filled) fill_filesystem(small + "/filler");
+            const auto before = files_in(small);
             print_and_check_view(small + "/out.txt");
             print_and_check_view(small + "/new.txt");
-            auto after = files_in(small);
-            EXPECT_TRUE(holds_a_short_start_of_the_text(small + "/out.txt"));
-            EXPECT_TRUE(holds_a_short_start_of_the_text(small + "/new.txt"));
-            after.erase("out.txt");
-            after.erase("new.txt");
-            EXPECT_EQ(after, before);
+            EXPECT_EQ(read_whole_file(small + "/out.txt"), old_contents);
+            EXPECT_EQ(files_in(small), before);
+            struct stat info;
+            ASSERT_EQ(stat((small + "/out.txt").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+            const std::string roomy = dir.file("roomy");
+            mount_small_filesystem(roomy, 1 << 20);
+            write_whole_file(roomy + "/out.txt", old_contents);
+            ASSERT_EQ(chmod((roomy + "/out.txt").c_str(), 0640), 0);
+            print_and_check_view(roomy + "/out.txt");
+            EXPECT_EQ(read_whole_file(roomy + "/out.txt"), large_text());
+            ASSERT_EQ(stat((roomy + "/out.txt").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0640u);
+            EXPECT_EQ(directory_entries(roomy), (std::vector<std::string>{"out.txt"}));
         },
         deadline_seconds);
     EXPECT_CHILD_PASSED(outcome);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrintToAFullDisk,
+                         ::testing::Values(FullDisk{"Filled", 64 * 1024, 3000, true},
+                                           FullDisk{"TwentyKibibytesFree", 20 * 1024, 900, false}),
+                         [](const ::testing::TestParamInfo<FullDisk>& param) { return std::string(param.param.name); });
 
 // A device that refuses every byte with "no space left".
 TEST(PrintFaults, DeviceThatTakesNothing) {

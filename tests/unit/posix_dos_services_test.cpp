@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -54,6 +55,93 @@ TEST(DosCreate, EmptiesAnExistingFile) {
     write_text(handle, "new");
     dos_close(handle);
     EXPECT_EQ(read_whole_file(dir.file("f")), "new");
+}
+
+// The text goes into a copy beside the file, which takes its place when
+// closed: the file's permission bits stay (whatever the umask), and
+// nothing else is left in the folder.
+TEST(DosCreate, ReplacesAnExistingFileKeepingItsPermissionBits) {
+    TempDir dir;
+    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}, mode_t{0604}}) {
+        const std::string name = "f" + std::to_string(mode);
+        write_whole_file(dir.file(name), "old contents, longer");
+        ASSERT_EQ(chmod(dir.file(name).c_str(), mode), 0);
+        mode_t old_mask = umask(077);
+        int16_t handle = dos_create(dir.file(name).c_str());
+        umask(old_mask);
+        ASSERT_NE(handle, no_handle);
+        write_text(handle, "new");
+        EXPECT_EQ(read_whole_file(dir.file(name)), "old contents, longer") << "replaced before it was whole";
+        dos_close(handle);
+        EXPECT_EQ(read_whole_file(dir.file(name)), "new");
+        struct stat info;
+        ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{name})) << "mode " << std::oct << mode;
+        unlink(dir.file(name).c_str());
+    }
+}
+
+TEST(DosCreate, ThroughASymbolicLinkReplacesTheFileItLeadsTo) {
+    TempDir dir;
+    mkdir(dir.file("real").c_str(), 0755);
+    write_whole_file(dir.file("real/target"), "old");
+    ASSERT_EQ(symlink("real/target", dir.file("link").c_str()), 0);
+    int16_t handle = dos_create(dir.file("link").c_str());
+    ASSERT_NE(handle, no_handle);
+    write_text(handle, "printed");
+    dos_close(handle);
+    struct stat info;
+    ASSERT_EQ(lstat(dir.file("link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(read_whole_file(dir.file("real/target")), "printed");
+    EXPECT_EQ(directory_entries(dir.file("real")), (std::vector<std::string>{"target"}));
+}
+
+// A write that fails part way (here the file size limit, as a full disk
+// would): the existing file keeps its contents, a new one is not made,
+// and no copy is left behind.
+TEST(DosCreate, AFailedWriteLeavesTheFileAsItWasAndNoCopy) {
+    TempDir dir;
+    write_whole_file(dir.file("existing"), "the old contents");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string text(5000, 'x');
+    for (const char* name : {"existing", "new"}) {
+        int16_t handle = dos_create(dir.file(name).c_str());
+        EXPECT_NE(handle, no_handle) << name;
+        if (handle == no_handle) continue;
+        write_text(handle, text);
+        dos_close(handle);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(read_whole_file(dir.file("existing")), "the old contents");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"existing"}));
+}
+
+// Devices and FIFOs are written as they stand, never replaced.
+TEST(DosCreate, WritesAFifoDirectly) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    int reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int16_t handle = dos_create(dir.file("fifo").c_str());
+    ASSERT_NE(handle, no_handle);
+    write_text(handle, "through");
+    dos_close(handle);
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, 7), 7);
+    EXPECT_STREQ(got, "through");
+    close(reader);
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo"}));
 }
 
 TEST(DosOpen, WritesOverTheStartWithoutEmptying) {
