@@ -367,11 +367,13 @@ KeyDecoding decode_mouse_report(size_t count, bool more_may_come) {
 
 // A sequence or string not ended within what the decoder looks at: with
 // more bytes held or to come, the held part is dropped and the rest will
-// be; at a pause, what there is was all of it.
+// be; at a pause, what there is was all of it. A last ESC kept back is
+// looked at again by the next call, whether or not more may come, so the
+// answer is the same either way.
 KeyDecoding unended(size_t count, size_t held, bool more_may_come, size_t limit, size_t kept_back,
                     Dropping dropping) {
     if (more_may_come && count < limit) return need_more;
-    if (more_may_come || count > held) return drop_and_go_on(held - kept_back, dropping);
+    if (more_may_come || count > held || kept_back > 0) return drop_and_go_on(held - kept_back, dropping);
     return drop(held);
 }
 
@@ -503,9 +505,11 @@ KeyDecoding decode_fresh(const uint8_t* bytes, size_t count, bool more_may_come)
 KeyDecoding decode_rest(const uint8_t* bytes, size_t count, bool more_may_come, Dropping carried) {
     const End end = carried == Dropping::string ? string_end(bytes, 0, count) : control_sequence_end(bytes, count);
     if (end.found) return end.at == 0 ? decode_fresh(bytes, count, more_may_come) : drop(end.at);
+    // A last ESC is looked at with what comes after it, or alone at a pause.
+    if (end.kept_back > 0 && count > end.kept_back) return drop_and_go_on(count - end.kept_back, carried);
     if (!more_may_come) return drop(count);
     if (count == end.kept_back) return {0, false, {0, 0}, carried};
-    return drop_and_go_on(count - end.kept_back, carried);
+    return drop_and_go_on(count, carried);
 }
 }  // namespace
 
