@@ -193,8 +193,8 @@ int16_t open_printer(int number) {
 struct Replacement {
     int fd = -1;
     bool failed = false;     // a write or the sync failed: the copy is dropped
-    char target[PATH_MAX];   // the file the copy replaces (a link's target)
-    char copy[PATH_MAX + 32];
+    char target[PATH_MAX] = {};  // the file the copy replaces (a link's target)
+    char copy[PATH_MAX + 32] = {};
 };
 Replacement replacement;
 

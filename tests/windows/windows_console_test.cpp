@@ -4,7 +4,12 @@
 // .EXE files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -218,6 +223,70 @@ TEST_F(WindowsConsoleTest, PrintToAFileThatCannotBeWrittenKeepsIt) {
     print_fails(*this, term, image, viewer, options, "KEPT.TXT", banner);
     set_immutable(kept.string(), false);
     EXPECT_EQ(read_text(kept), std::string(500, 'x'));
+}
+
+// Types T, the name and Enter, and waits for the view to come back; then
+// Esc. "" or what went wrong.
+std::string print_under_wine(const std::vector<uint8_t>& image, const std::string& viewer,
+                             const SessionOptions& options, const std::string& name, const std::string& banner) {
+    const DosRun model = run_in_model(image, {}, banner);
+    TerminalSession session;
+    if (!start_under_wine(session, viewer, options)) return "the viewer did not start";
+    std::string difference;
+    if (!wait_for_screen(session, model.frames[0], difference, first_frame_ms)) return "first frame: " + difference;
+    if (!wait_for_console_host(session)) return "the console host did not take the terminal";
+    session.send(wine_key_bytes(keys::typed('t')));
+    if (!session.wait_for_text(5, "ENTER:", key_frame_ms)) return "no prompt: " + session.row_text(5);
+    Script script;
+    script << name << keys::enter;
+    for (const Key& key : script.keys) session.send(wine_key_bytes(key));
+    if (!wait_for_screen(session, model.frames[0], difference, key_frame_ms)) return "after print: " + difference;
+    session.send(wine_key_bytes(keys::esc));
+    if (session.wait_exit(key_frame_ms) != std::optional<int>(0)) return "did not end with status 0";
+    return "";
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An existing file is replaced whole, with no copy left beside it; on a
+// full disk it keeps its contents and no new file is made.
+TEST_F(WindowsConsoleTest, PrintReplacesAFileOnlyWhenTheWholeTextIsWritten) {
+    const size_t length = static_cast<size_t>(image[0] | image[1] << 8);
+    const std::string text(image.begin() + 6, image.begin() + 6 + static_cast<long>(length));
+    write_bytes((folder / "OUT.TXT").string(), std::vector<uint8_t>(900, 'o'));
+    ASSERT_EQ(print_under_wine(image, viewer, options, "OUT.TXT", banner), "");
+    EXPECT_EQ(read_text(folder / "OUT.TXT"), text);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"OUT.TXT", "VIEWER.EXE"}));
+
+    // A small filesystem, mounted where Wine's processes all see it.
+    const fs::path small = folder / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=20k,mode=0755") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << strerror(errno);
+    }
+    const std::string old_contents(900, 'k');
+    write_bytes((small / "KEEP.TXT").string(), std::vector<uint8_t>(old_contents.begin(), old_contents.end()));
+    fill_filesystem((small / "FILLER").string());
+    const std::string filler = read_text(small / "FILLER");
+    SessionOptions in_small = options;
+    in_small.working_directory = small.string();
+    const std::string kept = print_under_wine(image, viewer, in_small, "KEEP.TXT", banner);
+    const std::string made = print_under_wine(image, viewer, in_small, "NEW.TXT", banner);
+    const std::string kept_contents = read_text(small / "KEEP.TXT");
+    const std::vector<std::string> names = names_in(small);
+    const std::string new_contents = fs::exists(small / "NEW.TXT") ? read_text(small / "NEW.TXT") : "";
+    umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(new_contents.size(), 0u);
+    EXPECT_EQ(kept, "");
+    EXPECT_EQ(made, "");
+    EXPECT_EQ(kept_contents, old_contents);
+    EXPECT_EQ(names, (std::vector<std::string>{"FILLER", "KEEP.TXT"}));
+    EXPECT_GT(filler.size(), 0u);
 }
 
 TEST_F(WindowsConsoleTest, BitSevenIsABrightBackground) {
