@@ -1,6 +1,7 @@
 // The cyclic order in which find, find next and the anchor jump go through
 // the document: the start line from a byte position, the lines below it to
-// the last line, then the lines from line 0 back to the start line.
+// the last line, then the lines from line 0 back to the start line; and
+// what each looks for in a line, the find text or an anchor's markers.
 #pragma once
 #include <stdint.h>
 
