@@ -30,7 +30,7 @@ check_terminal() {
   fi
   read -r rows columns <<<"$size"
   if [ "$columns" -lt $min_columns ] || [ "$rows" -lt $min_rows ]; then
-    say "the terminal has $columns columns and $rows rows; the viewer needs at least $min_columns by $min_rows:" >&2
+    say "the terminal has $columns columns and $rows rows, too few for the viewer:" >&2
     say "make the window at least $min_columns columns by $min_rows rows, then run $0 again" >&2
     exit 1
   fi

@@ -110,13 +110,10 @@ TEST_F(RunScript, ChecksTheTerminalSizeBeforeBuilding) {
         ASSERT_TRUE(session.wait_until([&] { return screen_shows(session, "run.sh: building the viewer"); },
                                        build_timeout_ms))
             << size << ": " << session.output();
-        // PAGINA1 then runs: it shows the page or says what it needs.
-        ASSERT_TRUE(session.wait_until(
-            [&] { return screen_shows(session, "Row=0001") || screen_shows(session, "PAGINA1: "); },
-            build_timeout_ms))
-            << size << ": " << session.output();
-        if (screen_shows(session, "Row=0001")) session.press(VTERM_KEY_ESCAPE);
-        EXPECT_TRUE(session.wait_exit().has_value());
+        // PAGINA1 then shows the page and its status row on the 24 rows.
+        ASSERT_TRUE(session.wait_for_text(23, "Row=0001", build_timeout_ms)) << size << ": " << session.output();
+        session.press(VTERM_KEY_ESCAPE);
+        EXPECT_EQ(session.wait_exit(), 0) << size;
         EXPECT_TRUE(file_exists(project() + "/build/PAGINA1")) << size;
     }
 }
