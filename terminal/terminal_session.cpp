@@ -411,6 +411,11 @@ ssize_t read_input(uint8_t* bytes, size_t capacity) {
 bool write_output(const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
+        // Stopped and continued in the middle (Ctrl+Z while the terminal
+        // was slow to read): the rest would land on the terminal's own
+        // screen. It is dropped; the whole screen is painted again once
+        // the terminal is the viewer's.
+        if (continued) return true;
         ssize_t n = write(tty, bytes + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);

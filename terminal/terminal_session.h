@@ -50,5 +50,6 @@ InputWait wait_for_input(int timeout_ms);
 // of input.
 ssize_t read_input(uint8_t* bytes, size_t capacity);
 // Writes all the bytes in one write() where the terminal takes them;
-// false when the terminal went away.
+// false when the terminal went away. What is left when the viewer was
+// stopped and continued meanwhile is dropped (a repaint follows).
 bool write_output(const uint8_t* bytes, size_t count);

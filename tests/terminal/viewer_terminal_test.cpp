@@ -439,7 +439,8 @@ TEST_F(ViewerInTerminal, ATooSmallTerminalIsRefusedAndLeftUntouched) {
     }
 }
 
-// Every way the viewer can be ended from outside puts the terminal back.
+// Every way the viewer can be ended from outside puts the terminal back:
+// its modes, the scroll region, the normal screen and the wheel's mode.
 TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
     std::string viewer = fixture("NUMBERS", numbered_lines(60));
     struct Way {
@@ -468,6 +469,8 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, way.signal_number == 0 ? 0 : 128 + way.signal_number);
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+        EXPECT_FALSE(term.screen().alternate_screen());
+        EXPECT_NE(term.output().rfind("\x1b[?1007l"), std::string::npos);
         EXPECT_TRUE(whole_screen_scrolls(term.screen()));
     }
 }
