@@ -353,6 +353,90 @@ TEST_F(RegionFrames, RowsAroundAKeptRegionAreDrawnInPlace) {
     }
 }
 
+// A terminal of 24 rows shows screen rows 1-24 on its rows 0-23: every
+// move, scroll region and scroll is one row up, the banner row is never
+// sent, and a scroll or blanked window that takes in the banner row is
+// sent as cells (the terminal cannot scroll a row it does not show).
+class ShortTerminalFrames : public ::testing::Test {
+protected:
+    VirtualTerminal vt{24, 80};
+    void SetUp() override {
+        reset_screen();
+        forget_terminal(shown, 24, 80);
+        set_cursor(24, 79);
+        send();
+    }
+    std::string send() {
+        size_t n = write_frame(shown, screen, frame, sizeof frame);
+        vt.feed(frame, n);
+        EXPECT_EQ(pagina_test::screen_difference(vt, screen.cells, screen.cursor_row, screen.cursor_column,
+                                                 true, ScreenColours::ansi, 1),
+                  "");
+        return std::string(reinterpret_cast<const char*>(frame), n);
+    }
+    void write_row(int row, const std::string& text, uint8_t attr) {
+        for (size_t c = 0; c < text.size() && c < 80; ++c) {
+            set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(c));
+            write_cells(static_cast<uint8_t>(text[c]), attr, 1);
+        }
+        set_cursor(24, 79);
+    }
+};
+
+TEST_F(ShortTerminalFrames, ShowTheScreenFromItsSecondRow) {
+    write_row(0, "the banner", 0x0F);
+    for (int row = 1; row <= 23; ++row) write_row(row, "page row " + std::to_string(row), 0x1E);
+    write_row(24, "the status row", 0x0F);
+    std::string first = send();
+    EXPECT_EQ(first.find("the banner"), std::string::npos);
+    EXPECT_EQ(vt.row_text(0).substr(0, 10), "page row 1");
+    EXPECT_EQ(vt.row_text(23).substr(0, 14), "the status row");
+    // A Down's scroll: the terminal scrolls its rows 0-22.
+    scroll_window_up(1, 0, 23, 79, 1, 0x1E);
+    write_row(23, "page row 24", 0x1E);
+    std::string down = send();
+    EXPECT_NE(down.find("\x1b[1;23r"), std::string::npos);
+    EXPECT_EQ(down.find("page row 5"), std::string::npos);
+    // The banner changed: nothing is sent for it.
+    write_row(0, "another banner", 0x4F);
+    EXPECT_EQ(send(), "");
+    // The whole screen scrolled, banner row included: sent as cells.
+    scroll_window_up(0, 0, 24, 79, 2, 0x07);
+    std::string whole = send();
+    EXPECT_FALSE(sets_region(whole));
+    // A window blanked from the banner row on.
+    scroll_window_up(0, 0, 12, 79, 13, 0x30);
+    EXPECT_FALSE(sets_region(send()));
+    // The cursor on the banner row waits on the first row shown.
+    set_cursor(0, 5);
+    size_t n = write_frame(shown, screen, frame, sizeof frame);
+    vt.feed(frame, n);
+    EXPECT_EQ(vt.cursor_row(), 0);
+    EXPECT_EQ(vt.cursor_column(), 5);
+}
+
+// With the save slot kept (on the alternate screen) no frame saves or puts
+// back the cursor, and leaving the terminal does not touch the slot either.
+TEST_F(ModelFrames, AKeptSaveSlotIsNeverUsed) {
+    shown.keep_save_slot = true;
+    forget_terminal(shown, 25, 80);
+    std::string all;
+    for (int i = 0; i < 6; ++i) {
+        write_row(1, "row " + std::to_string(i), 0x1E);
+        set_cursor(24, 79);
+        all += send();
+        scroll_window_up(1, 0, 23, 79, 1, 0x1E);
+        set_cursor(24, 79);
+        all += send();
+    }
+    size_t n = leave_terminal(shown, frame, sizeof frame);
+    std::string leave(reinterpret_cast<const char*>(frame), n);
+    shown.keep_save_slot = false;
+    EXPECT_EQ(all.find("\x1b" "7"), std::string::npos);
+    EXPECT_EQ(all.find("\x1b" "8"), std::string::npos);
+    EXPECT_EQ(leave, "\x1b[r\x1b[0m");
+}
+
 TEST_F(ModelFrames, AnUnchangedModelSendsNothing) {
     write_row(3, "something", 0x4E);
     send();
