@@ -63,7 +63,10 @@ TEST(DosCreate, EmptiesAnExistingFile) {
 TEST(DosCreate, ReplacesAnExistingFileKeepingItsPermissionBits) {
     TempDir dir;
     for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}, mode_t{0604}}) {
-        const std::string name = "f" + std::to_string(mode);
+        // Appended rather than "f" + ...: gcc 12 at -O3 takes that for an
+        // overlapping copy (-Werror=restrict).
+        std::string name = "f";
+        name += std::to_string(mode);
         write_whole_file(dir.file(name), "old contents, longer");
         ASSERT_EQ(chmod(dir.file(name).c_str(), mode), 0);
         mode_t old_mask = umask(077);
