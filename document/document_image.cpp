@@ -1,5 +1,7 @@
 #include "document/document_image.h"
 
+#include "document/image_format.h"
+
 namespace {
 const uint8_t* image = nullptr;
 
@@ -8,7 +10,7 @@ uint16_t word_at(const uint8_t* p) {
 }
 
 const uint8_t* table() {
-    return image + 6 + text_length();
+    return document_text() + text_length();
 }
 }  // namespace
 
@@ -17,19 +19,19 @@ void bind_document(const uint8_t* bytes) {
 }
 
 uint16_t text_length() {
-    return word_at(image);
+    return word_at(image + image_text_length_offset);
 }
 
 uint16_t entry_count() {
-    return word_at(image + 2);
+    return word_at(image + image_entry_count_offset);
 }
 
 const uint8_t* document_text() {
-    return image + 6;
+    return image + image_header_length;
 }
 
 const uint8_t* line_start(uint16_t line) {
     uint16_t first = word_at(table());
-    uint16_t location = word_at(table() + 2 * line);
+    uint16_t location = word_at(table() + line_entry_length * line);
     return document_text() + static_cast<uint16_t>(location - first);
 }

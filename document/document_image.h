@@ -1,14 +1,7 @@
-// The embedded document: three header words, the text as CR LF lines, then
-// the line table. It is read in place and never changed.
+// The embedded document image (its bytes in document/image_format.h),
+// read in place and never changed.
 #pragma once
 #include <stdint.h>
-
-struct DocumentImage {
-    uint16_t text_length;
-    uint16_t entry_count;
-    uint16_t table_location;
-    // text_length bytes of text follow, then entry_count 16-bit locations.
-};
 
 // Binds the viewer to an image in memory; called once by the program entry.
 void bind_document(const uint8_t* image);

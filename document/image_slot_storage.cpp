@@ -11,7 +11,7 @@
 struct ImageSlot {
     char marker[slot_marker_length];
     uint8_t capacity[4];
-    uint8_t banner[slot_banner_length];
+    uint8_t banner[banner_length];
     uint8_t image[slot_image_capacity];
 };
 static_assert(sizeof(ImageSlot) == slot_size);

@@ -11,7 +11,7 @@
 extern "C" const uint8_t image_location[];
 
 // The last 80 bytes of the stub; the image builder fills them.
-__attribute__((section(".banner"), used)) uint8_t dos_banner[dos_banner_length];
+__attribute__((section(".banner"), used)) uint8_t dos_banner[banner_length];
 
 const uint8_t* banner() {
     return dos_banner;

@@ -166,10 +166,10 @@ bool check_fit(const std::vector<SourceLine>& lines, uint32_t base, Diagnostics&
     uint32_t first_misfit = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         text_bytes += lines[i].bytes.size() + 2;
-        uint64_t end = text_location + text_bytes + 2 * (i + 2);
+        uint64_t end = text_location + text_bytes + line_entry_length * (i + 2);
         if (end > image_end_limit && first_misfit == 0) first_misfit = lines[i].number;
     }
-    uint64_t end = text_location + text_bytes + 2 * (lines.size() + 1);
+    uint64_t end = text_location + text_bytes + line_entry_length * (lines.size() + 1);
     stats.text_bytes = static_cast<uint32_t>(std::min<uint64_t>(text_bytes, UINT32_MAX));
     stats.image_size = static_cast<uint32_t>(std::min<uint64_t>(end - base, UINT32_MAX));
     stats.room_left = static_cast<int64_t>(image_end_limit) - static_cast<int64_t>(end);
@@ -190,15 +190,17 @@ void push_word(std::vector<uint8_t>& out, uint64_t value) {
 std::vector<uint8_t> assemble(const std::vector<SourceLine>& lines, uint32_t base, uint32_t text_bytes) {
     uint64_t text_location = uint64_t{base} + image_header_length;
     std::vector<uint8_t> image;
-    image.reserve(image_header_length + text_bytes + 2 * (lines.size() + 1));
+    image.reserve(image_header_length + text_bytes + line_entry_length * (lines.size() + 1));
+    // The header's words in the order of their offsets.
+    static_assert(image_text_length_offset == 0 && image_entry_count_offset == 2 && image_table_location_offset == 4);
     push_word(image, text_bytes);
     push_word(image, lines.size() + 1);
     push_word(image, text_location + text_bytes);
     std::vector<uint64_t> entries{text_location};
     for (const SourceLine& line : lines) {
         image.insert(image.end(), line.bytes.begin(), line.bytes.end());
-        image.push_back(0x0D);
-        image.push_back(0x0A);
+        image.push_back(carriage_return);
+        image.push_back(line_feed);
         entries.push_back(text_location + image.size() - image_header_length);
     }
     for (uint64_t entry : entries) push_word(image, entry);
@@ -235,27 +237,31 @@ BuildResult build_image(const std::vector<uint8_t>& source, const BuildOptions& 
 
 std::vector<uint8_t> make_banner(const std::string& text, bool utf8, Diagnostics& diagnostics) {
     std::vector<uint8_t> source(text.begin(), text.end());
-    ReadOptions read{utf8, 0, false};
+    ReadOptions read{utf8, 0, false, true};
     Diagnostics found;
     std::vector<SourceLine> lines = read_source(source, read, found);
-    std::vector<uint8_t> banner(80, 0);
+    std::vector<uint8_t> banner(banner_length, 0);
     if (lines.size() > 1) diagnostics.error(1, static_cast<uint32_t>(lines[0].columns.size() + 1),
                                             "the banner is one line; it holds a line end");
     for (const Diagnostic& d : found.sorted()) {
-        if (d.severity == Diagnostic::Severity::error) diagnostics.error(d.line, d.column, d.text);
+        if (d.severity == Diagnostic::Severity::error) {
+            diagnostics.error(d.line, d.column, d.text);
+        } else {
+            diagnostics.warning(d.line, d.column, d.text);
+        }
     }
-    if (lines.empty()) {
-        for (size_t i = 1; i < 79; ++i) banner[i] = ' ';
-        return banner;
-    }
-    const std::vector<uint8_t>& bytes = lines[0].bytes;
+    std::vector<uint8_t> bytes;
+    if (!lines.empty()) bytes = lines[0].bytes;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == 0x09) diagnostics.error(1, lines[0].columns[i], "the banner holds a tab");
     }
-    if (bytes.size() > 78) {
-        diagnostics.error(1, lines[0].columns[78],
-                          "the banner is " + std::to_string(bytes.size()) + " bytes; it holds at most 78");
+    if (bytes.size() > banner_text_length) {
+        diagnostics.error(1, lines[0].columns[banner_text_length],
+                          "the banner is " + std::to_string(bytes.size()) + " bytes; it holds at most " +
+                              std::to_string(banner_text_length));
     }
-    for (size_t i = 0; i < 78; ++i) banner[i + 1] = i < bytes.size() ? bytes[i] : ' ';
+    for (size_t i = 0; i < banner_text_length; ++i) {
+        banner[banner_text_position + i] = i < bytes.size() ? bytes[i] : ' ';
+    }
     return banner;
 }

@@ -41,8 +41,10 @@ struct BuildResult {
 
 BuildResult build_image(const std::vector<uint8_t>& source, const BuildOptions& options);
 
-// The 80-byte banner: NUL, the text padded with spaces to 78 bytes, NUL.
+// The banner (document/image_format.h): NUL, the text padded with spaces
+// to banner_text_length bytes, NUL.
 // With utf8 the text is converted to code page 437 first. Problems (too
-// long, a line end, a character without a byte) go to the diagnostics,
-// with columns counted in the text.
+// long, a line end, a control byte, a character without a byte) go to the
+// diagnostics, with columns counted in the text; so does a warning when
+// the text without utf8 looks like UTF-8.
 std::vector<uint8_t> make_banner(const std::string& text, bool utf8, Diagnostics& diagnostics);

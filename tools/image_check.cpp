@@ -43,7 +43,7 @@ std::string check_line_table(const std::vector<uint8_t>& image, uint32_t text_lo
     for (uint32_t i = 0; i <= length; ++i) {
         if (i == 0 || text[i - 1] == 0x0A) {
             if (entry == entries) return "the text has more lines than the line table has entries";
-            uint32_t actual = word_at(image, table + 2 * entry);
+            uint32_t actual = word_at(image, table + line_entry_length * entry);
             if (actual != expected) {
                 return "line table entry " + std::to_string(entry) + " is " + hex(actual) +
                        ", not " + hex(expected);
@@ -59,21 +59,21 @@ std::string check_line_table(const std::vector<uint8_t>& image, uint32_t text_lo
 
 std::string check_image(const std::vector<uint8_t>& image, uint32_t base) {
     if (image.size() < image_header_length) return "the image is shorter than its header";
-    uint32_t length = word_at(image, 0);
-    uint32_t entries = word_at(image, 2);
-    uint32_t table_location = word_at(image, 4);
+    uint32_t length = word_at(image, image_text_length_offset);
+    uint32_t entries = word_at(image, image_entry_count_offset);
+    uint32_t table_location = word_at(image, image_table_location_offset);
     uint32_t text_location = base + image_header_length;
-    if (image.size() != image_header_length + length + 2u * entries) {
+    if (image.size() != image_header_length + length + uint32_t{line_entry_length} * entries) {
         return "the image is " + std::to_string(image.size()) + " bytes, not header + text + table (" +
-               std::to_string(image_header_length + length + 2u * entries) + ")";
+               std::to_string(image_header_length + length + uint32_t{line_entry_length} * entries) + ")";
     }
     if (entries < 2) return "the text holds no line (entry_count below 2)";
     if (table_location != text_location + length) {
         return "table_location is " + hex(table_location) + ", not the end of the text " +
                hex(text_location + length);
     }
-    if (table_location + 2u * entries > image_end_limit) {
-        return "the line table ends at " + hex(table_location + 2u * entries) +
+    if (table_location + uint32_t{line_entry_length} * entries > image_end_limit) {
+        return "the line table ends at " + hex(table_location + uint32_t{line_entry_length} * entries) +
                ", above the limit " + hex(image_end_limit) + " that leaves the stack its room";
     }
     std::string broken = check_line_ends(image.data() + image_header_length, length);

@@ -8,7 +8,7 @@
 
 // The highest location the line table may reach: the top of the 64 KB
 // segment less the room kept for the stack.
-constexpr uint32_t image_end_limit = 0x10000u - stack_room;
+constexpr uint32_t image_end_limit = segment_size - stack_room;
 
 // Checks an image whose first byte lies at location `base`: its size, the
 // header words, the text's line ends, every line table entry, and the fit

@@ -114,6 +114,10 @@ private:
             put(static_cast<uint8_t>(c));
             return;
         }
+        if (options_.banner) {
+            diagnostics_.error(line_.number, column_, banner_control_message(c));
+            return;
+        }
         std::string text = "control character " + hex_byte(static_cast<unsigned>(c)) + " in the text";
         if (options_.utf8 && c != 0) {
             text += "; write its glyph " + describe_character(cp437_to_unicode(static_cast<uint8_t>(c))) +
@@ -122,6 +126,16 @@ private:
             text += "; pass --keep-controls to keep it (it shows as its code page 437 glyph)";
         }
         diagnostics_.error(line_.number, column_, text);
+    }
+
+    // A banner holds no control byte; its glyph, written as the character,
+    // gives the same picture.
+    std::string banner_control_message(char32_t c) const {
+        std::string text = "control character " + hex_byte(static_cast<unsigned>(c)) + " in the banner";
+        if (c == 0) return text + "; a banner holds none: remove it";
+        std::string glyph = describe_character(cp437_to_unicode(static_cast<uint8_t>(c)));
+        if (options_.utf8) return text + "; a banner holds none: write its glyph " + glyph + " to show that picture";
+        return text + "; a banner holds none: remove it, or pass --utf8 and write its glyph " + glyph;
     }
 
     void put_character(char32_t c) {
@@ -179,7 +193,7 @@ std::vector<SourceChar> source_characters(const std::vector<uint8_t>& source, bo
     return out;
 }
 
-void warn_if_utf8(const std::vector<uint8_t>& source, Diagnostics& diagnostics) {
+void warn_if_utf8(const std::vector<uint8_t>& source, const char* what, Diagnostics& diagnostics) {
     size_t first_at = 0;
     if (!looks_like_utf8(source, first_at)) return;
     uint32_t line = 1;
@@ -193,7 +207,7 @@ void warn_if_utf8(const std::vector<uint8_t>& source, Diagnostics& diagnostics) 
         }
     }
     diagnostics.warning(line, column,
-                        "the source looks like UTF-8, but its bytes are taken as code page 437; "
+                        std::string(what) + " looks like UTF-8, but its bytes are taken as code page 437; "
                         "pass --utf8 to convert it");
 }
 }  // namespace
@@ -225,7 +239,7 @@ std::string describe_character(char32_t character) {
 
 std::vector<SourceLine> read_source(const std::vector<uint8_t>& source, const ReadOptions& options,
                                     Diagnostics& diagnostics) {
-    if (!options.utf8) warn_if_utf8(source, diagnostics);
+    if (!options.utf8) warn_if_utf8(source, options.banner ? "the banner" : "the source", diagnostics);
     std::vector<SourceChar> chars = source_characters(source, options.utf8);
     size_t first = 0;
     if (options.utf8 && !chars.empty() && chars[0].valid && chars[0].value == byte_order_mark) {

@@ -13,6 +13,7 @@ struct ReadOptions {
     bool utf8 = false;          // the source is UTF-8, not code page 437 bytes
     unsigned tab_size = 8;      // tab stops every tab_size cells; 0 keeps tabs
     bool keep_controls = false; // keep control characters as their bytes
+    bool banner = false;        // the text is a banner, which --keep-controls does not reach
 };
 
 struct SourceLine {

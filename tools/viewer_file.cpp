@@ -46,8 +46,10 @@ ViewerFile::ViewerFile(ViewerFile&& other) noexcept
 
 ViewerFile::~ViewerFile() { remove(); }
 
+// The viewer runs under the builder's name, the one the user typed, which
+// starts its messages.
 void ViewerFile::exec() const {
-    char name[] = "pagina-view";
+    char name[] = "pagina-build";
     char* argv[] = {name, nullptr};
     if (fd_ >= 0) {
         fexecve(fd_, argv, environ);

@@ -12,6 +12,10 @@ uint32_t read_u32(const uint8_t* at) {
            static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
+uint32_t read_u16(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0] | at[1] << 8);
+}
+
 // Offsets of every marker whose slot fits in the program and carries the
 // capacity the slot is built with.
 std::vector<size_t> find_slots(const std::vector<uint8_t>& program) {
@@ -32,8 +36,18 @@ std::vector<size_t> find_slots(const std::vector<uint8_t>& program) {
 }
 }  // namespace
 
-StubResult fill_terminal_stub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
-                              const std::vector<uint8_t>& image) {
+std::string check_fill(const std::vector<uint8_t>& banner, const std::vector<uint8_t>& image, uint64_t room,
+                       const std::string& place) {
+    if (banner.size() != banner_length) return "the banner is not " + std::to_string(banner_length) + " bytes";
+    if (image.size() > room) {
+        return "the image (" + std::to_string(image.size()) + " bytes) is larger than " + place + " (" +
+               std::to_string(room) + " bytes)";
+    }
+    return {};
+}
+
+StubResult fill_image_slot(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
+                           const std::vector<uint8_t>& image) {
     StubResult result;
     std::vector<size_t> slots = find_slots(stub);
     if (slots.empty()) {
@@ -44,16 +58,8 @@ StubResult fill_terminal_stub(const std::vector<uint8_t>& stub, const std::vecto
         result.error = "the viewer stub holds more than one image slot";
         return result;
     }
-    if (banner.size() != slot_banner_length) {
-        result.error = "the banner is not 80 bytes";
-        return result;
-    }
-    if (image.size() > slot_image_capacity) {
-        result.error = "the image (" + std::to_string(image.size()) +
-                       " bytes) is larger than the stub's slot (" + std::to_string(slot_image_capacity) +
-                       " bytes)";
-        return result;
-    }
+    result.error = check_fill(banner, image, slot_image_capacity, "the stub's slot");
+    if (!result.error.empty()) return result;
     result.program = stub;
     uint8_t* slot = result.program.data() + slots[0];
     std::copy(banner.begin(), banner.end(), slot + slot_banner_position);
@@ -64,45 +70,39 @@ StubResult fill_terminal_stub(const std::vector<uint8_t>& stub, const std::vecto
 
 uint32_t dos_image_location(size_t stub_size) {
     uint64_t end = uint64_t{dos_load_location} + stub_size;
-    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(end, image_base_location), 0x10000));
+    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(end, image_base_location), segment_size));
 }
 
-StubResult make_dos_program(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
+StubResult fill_dos_program(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
                             const std::vector<uint8_t>& image) {
     StubResult result;
-    if (stub.size() < dos_banner_length) {
-        result.error = "the DOS stub is shorter than its 80-byte banner";
-        return result;
-    }
-    if (banner.size() != dos_banner_length) {
-        result.error = "the banner is not 80 bytes";
+    if (stub.size() < banner_length) {
+        result.error = "the DOS stub is shorter than its " + std::to_string(banner_length) + "-byte banner";
         return result;
     }
     uint32_t location = dos_image_location(stub.size());
-    if (uint64_t{location} + image.size() > 0x10000) {
-        result.error = "the DOS stub and the image do not fit the 64 KB segment";
-        return result;
-    }
+    result.error = check_fill(banner, image, segment_size - location, "the room the DOS stub leaves in the 64 KB segment");
+    if (!result.error.empty()) return result;
     result.program = stub;
-    std::copy(banner.begin(), banner.end(), result.program.end() - dos_banner_length);
+    std::copy(banner.begin(), banner.end(), result.program.end() - banner_length);
     result.program.resize(location - dos_load_location, 0);
     result.program.insert(result.program.end(), image.begin(), image.end());
     return result;
 }
 
-std::vector<uint8_t> image_in_terminal_viewer(const std::vector<uint8_t>& program) {
+std::vector<uint8_t> image_in_slot(const std::vector<uint8_t>& program) {
     std::vector<size_t> slots = find_slots(program);
     if (slots.size() != 1) return {};
     const uint8_t* image = program.data() + slots[0] + slot_image_position;
-    size_t length = static_cast<size_t>(image[0] | image[1] << 8);
-    size_t entries = static_cast<size_t>(image[2] | image[3] << 8);
-    size_t size = std::min<size_t>(6 + length + 2 * entries, slot_image_capacity);
+    size_t length = read_u16(image + image_text_length_offset);
+    size_t entries = read_u16(image + image_entry_count_offset);
+    size_t size = std::min<size_t>(image_header_length + length + line_entry_length * entries, slot_image_capacity);
     return std::vector<uint8_t>(image, image + size);
 }
 
-std::vector<uint8_t> banner_in_terminal_viewer(const std::vector<uint8_t>& program) {
+std::vector<uint8_t> banner_in_slot(const std::vector<uint8_t>& program) {
     std::vector<size_t> slots = find_slots(program);
     if (slots.size() != 1) return {};
     const uint8_t* banner = program.data() + slots[0] + slot_banner_position;
-    return std::vector<uint8_t>(banner, banner + slot_banner_length);
+    return std::vector<uint8_t>(banner, banner + banner_length);
 }

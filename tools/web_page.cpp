@@ -3,26 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/image_slot.h"
 #include "console/cp437.h"
+#include "document/image_slot.h"
+#include "tools/base64.h"
 
 namespace {
-const char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t v = static_cast<uint32_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) v |= bytes[i + 2];
-        out += base64_digits[v >> 18];
-        out += base64_digits[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? base64_digits[v >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? base64_digits[v & 63] : '=';
-    }
-    return out;
-}
-
 void append_utf8(std::string& out, uint32_t code_point) {
     uint8_t bytes[4];
     int length = utf8_encode(code_point, bytes);
@@ -70,7 +55,9 @@ constexpr char image_element_start[] = "<script type=\"text/plain\" id=\"d\">";
 }  // namespace
 
 std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
-    size_t first = 1, last = banner.size() > 1 ? banner.size() - 1 : 1;
+    size_t first = banner_text_position;
+    size_t last = std::min<size_t>(banner.size(), banner_text_position + banner_text_length);
+    if (last < first) last = first;
     auto blank = [&](size_t i) { return banner[i] == ' ' || banner[i] == 0; };
     while (first < last && blank(first)) ++first;
     while (last > first && blank(last - 1)) --last;
@@ -79,7 +66,7 @@ std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
     return title;
 }
 
-StubResult fill_web_stub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
+StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
                          const std::vector<uint8_t>& image, const std::string& title) {
     StubResult result;
     size_t title_at = only_place(stub, web_title_marker);
@@ -92,15 +79,8 @@ StubResult fill_web_stub(const std::vector<uint8_t>& stub, const std::vector<uin
         result.error = "the web stub holds no single title and image place (is it the web viewer stub?)";
         return result;
     }
-    if (banner.size() != slot_banner_length) {
-        result.error = "the banner is not 80 bytes";
-        return result;
-    }
-    if (image.size() > slot_image_capacity) {
-        result.error = "the image (" + std::to_string(image.size()) + " bytes) is larger than the web stub's slot (" +
-                       std::to_string(slot_image_capacity) + " bytes)";
-        return result;
-    }
+    result.error = check_fill(banner, image, slot_image_capacity, "the web stub's slot");
+    if (!result.error.empty()) return result;
     std::string escaped;
     if (!escape_title(title, escaped)) {
         result.error = "the --title text is not valid UTF-8";
@@ -110,7 +90,7 @@ StubResult fill_web_stub(const std::vector<uint8_t>& stub, const std::vector<uin
     slot.insert(slot.end(), image.begin(), image.end());
     result.program = stub;
     // The later place first, so that the earlier one's position holds.
-    replace_at(result.program, image_at, std::strlen(web_image_marker), base64(slot));
+    replace_at(result.program, image_at, std::strlen(web_image_marker), base64_encode(slot.data(), slot.size()));
     replace_at(result.program, title_at, std::strlen(web_title_marker), escaped);
     return result;
 }
@@ -124,9 +104,9 @@ std::vector<uint8_t> slot_in_web_page(const std::vector<uint8_t>& page) {
     uint32_t value = 0;
     int bits = 0;
     for (; at != page.end() && *at != '<'; ++at) {
-        const char* digit = std::strchr(base64_digits, *at);
-        if (*at == '=' || digit == nullptr || *at == 0) continue;
-        value = value << 6 | static_cast<uint32_t>(digit - base64_digits);
+        int digit = base64_digit_value(static_cast<char>(*at));
+        if (digit < 0) continue;
+        value = value << 6 | static_cast<uint32_t>(digit);
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

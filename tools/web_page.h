@@ -12,14 +12,14 @@
 constexpr char web_title_marker[] = "PAGINA:WEBTITLE";
 constexpr char web_image_marker[] = "PAGINA:WEBIMAGE";
 
-// The page's title from the banner: its text (bytes 1 to 78) as code page
-// 437 glyphs, with the spaces at either end trimmed.
+// The page's title from the banner: its text as code page 437 glyphs,
+// with the spaces at either end trimmed.
 std::string web_title_from_banner(const std::vector<uint8_t>& banner);
 
-// A copy of the stub with the title (UTF-8) and the 80-byte banner and the
+// A copy of the stub with the title (UTF-8) and the banner and the
 // image filled in. The stub must hold each marker exactly once; an invalid
 // UTF-8 title is an error.
-StubResult fill_web_stub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
+StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
                          const std::vector<uint8_t>& image, const std::string& title);
 
 // The banner and the image a filled page carries, decoded; empty when the

@@ -17,6 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "tools/base64.h"
 
 namespace {
 bool read_file(const char* path, std::string& bytes) {
@@ -27,27 +28,7 @@ bool read_file(const char* path, std::string& bytes) {
 }
 
 std::string base64(const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]) << 16 |
-                                           static_cast<uint8_t>(bytes[i + 1]) << 8 |
-                                           static_cast<uint8_t>(bytes[i + 2]));
-        out += digits[v >> 18];
-        out += digits[v >> 12 & 63];
-        out += digits[v >> 6 & 63];
-        out += digits[v & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]) << 16);
-        if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1]) << 8);
-        out += digits[v >> 18];
-        out += digits[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return base64_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 // The module as raw deflate data, which the page inflates with the

@@ -15,7 +15,7 @@
 namespace {
 // The banner's 80 bytes, then the image: the layout of the stub's slot
 // behind its marker and capacity.
-uint8_t slot[slot_banner_length + slot_image_capacity];
+uint8_t slot[banner_length + slot_image_capacity];
 
 // Where the viewer's stack of calls is kept while it waits for a key: the
 // two words that bound the free room, then the room.
@@ -64,7 +64,7 @@ PAGINA_EXPORT("pagina_suspended_stack") uint8_t* pagina_suspended_stack() {
 PAGINA_EXPORT("pagina_start") void pagina_start() {
     if (!started) reset_screen();
     started = true;
-    bind_document(slot + slot_banner_length);
+    bind_document(slot + banner_length);
     reset_viewer_state();
 }
 

@@ -25,7 +25,7 @@ std::vector<std::string> messages_of(const BuildResult& result) {
 void append_slot(std::vector<uint8_t>& stub, uint32_t capacity) {
     stub.insert(stub.end(), slot_marker, slot_marker + slot_marker_length);
     for (int i = 0; i < 4; ++i) stub.push_back(static_cast<uint8_t>(capacity >> (8 * i)));
-    stub.resize(stub.size() + slot_banner_length + slot_image_capacity, 0);
+    stub.resize(stub.size() + banner_length + slot_image_capacity, 0);
 }
 
 std::vector<uint8_t> fake_terminal_stub() {

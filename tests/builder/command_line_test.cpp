@@ -41,8 +41,8 @@ TEST_F(CommandLine, ViewerAndImageCarryTheSameImage) {
     EXPECT_EQ(image, build_text("Hello\n~0Eworld~07\n").image);
     std::vector<uint8_t> viewer = read_bytes(scratch.file("viewer"));
     EXPECT_EQ(viewer.size(), fake_terminal_stub().size());
-    EXPECT_EQ(image_in_terminal_viewer(viewer), image);
-    std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
+    EXPECT_EQ(image_in_slot(viewer), image);
+    std::vector<uint8_t> banner = banner_in_slot(viewer);
     EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Banner text ");
     EXPECT_EQ(mode_of(scratch.file("viewer")) & 0111, 0111) << "the viewer is executable";
     EXPECT_EQ(mode_of(scratch.file("doc.img")) & 0111, 0) << "the image is not";
@@ -154,7 +154,7 @@ std::vector<SameFileRun> same_file_runs() {
          "--image 'doc.txt' is the source 'soft'" + destroy},
         {"the banner file", "printf 'Title\\n' > banner && $B doc.txt --banner-file banner --image banner",
          "--image 'banner' is the banner file 'banner'" + destroy},
-        {"the stub", "cp $S stub && $B doc.txt -o stub --stub stub", "-o 'stub' is the viewer stub 'stub'" + destroy},
+        {"the stub", "cp $S stub && $B doc.txt -o stub --stub stub", "-o 'stub' is the terminal viewer stub 'stub'" + destroy},
 #ifdef PAGINA_TERMINAL_STUB
         {"the stub found by default", "$B doc.txt -o viewer --image '" PAGINA_TERMINAL_STUB "'",
          "--image '" PAGINA_TERMINAL_STUB "' is the terminal viewer stub '" PAGINA_TERMINAL_STUB "'" + destroy},
@@ -199,7 +199,7 @@ TEST_F(CommandLine, DosOutputNamesOtherThanEightDotThreeAreWarnedAbout) {
         EXPECT_EQ(run.exit_status, 0) << name;
         EXPECT_EQ(run.err, "") << name;
     }
-    for (const char* name : {"longname-viewer.exe", "TOOLONGNAME.COM", "NOTES", "NOTES.EXE", "MY NOTES.COM"}) {
+    for (const char* name : {"longname-viewer.bin", "TOOLONGNAME.COM", "NOTES", "NOTES.TXT", "MY NOTES.COM"}) {
         CommandResult run = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file(name)});
         EXPECT_EQ(run.exit_status, 0) << name;
         EXPECT_EQ(run.err, warning_start + name + "' before running it under DOS\n") << name;
@@ -221,7 +221,7 @@ TEST_F(CommandLine, DashAsAnOutputIsStandardOutput) {
     EXPECT_EQ(image.out, std::string(expected.begin(), expected.end()));
     CommandResult viewer = run_builder({source(), "-o", "-", "--stub", stub()});
     ASSERT_EQ(viewer.exit_status, 0) << viewer.err;
-    EXPECT_EQ(image_in_terminal_viewer(std::vector<uint8_t>(viewer.out.begin(), viewer.out.end())), expected);
+    EXPECT_EQ(image_in_slot(std::vector<uint8_t>(viewer.out.begin(), viewer.out.end())), expected);
     CommandResult both = run_builder({source(), "-o", "-", "--image", "-", "--stub", stub()});
     EXPECT_EQ(both.exit_status, 1);
     EXPECT_EQ(both.err, "pagina-build: error: -o '-' (standard output) and --image '-' (standard output) are the "
@@ -312,8 +312,8 @@ TEST_F(CommandLine, SourceFromStandardInputAndBannerFromAFile) {
                                          scratch.file("v") + "' --stub '" + stub() + "'"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<uint8_t> viewer = read_bytes(scratch.file("v"));
-    EXPECT_EQ(text_of(image_in_terminal_viewer(viewer)), "a       b\r\n");
-    std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
+    EXPECT_EQ(text_of(image_in_slot(viewer)), "a       b\r\n");
+    std::vector<uint8_t> banner = banner_in_slot(viewer);
     EXPECT_EQ(std::string(banner.begin(), banner.begin() + 10), std::string("\0\xC9 Caf\x82 \xBB ", 10));
 }
 
@@ -333,9 +333,9 @@ TEST_F(CommandLine, FindsTheBuildTreesStubAndFillsItsSlot) {
     std::vector<uint8_t> viewer = read_bytes(scratch.file("viewer"));
     std::vector<uint8_t> real_stub = read_bytes(PAGINA_TERMINAL_STUB);
     ASSERT_EQ(viewer.size(), real_stub.size());
-    EXPECT_EQ(image_in_terminal_viewer(viewer), read_bytes(scratch.file("doc.img")));
+    EXPECT_EQ(image_in_slot(viewer), read_bytes(scratch.file("doc.img")));
     // Only the slot's banner and image area differ from the stub.
-    std::vector<uint8_t> empty = fill_terminal_stub(real_stub, std::vector<uint8_t>(80, 0), {}).program;
+    std::vector<uint8_t> empty = fill_image_slot(real_stub, std::vector<uint8_t>(80, 0), {}).program;
     size_t differing = 0;
     for (size_t i = 0; i < viewer.size(); ++i) differing += viewer[i] != empty[i];
     EXPECT_GT(differing, 0u);

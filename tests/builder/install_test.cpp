@@ -70,7 +70,7 @@ TEST_F(InstalledBuilder, MakesAViewerThatStartsInATerminal) {
     CommandResult build = run_command({installed("bin/pagina-build"), scratch->file("doc.txt"), "-o", viewer,
                                        "--image", scratch->file("doc.img"), "--banner", "Installed banner"});
     ASSERT_EQ(build.exit_status, 0) << build.err;
-    EXPECT_EQ(image_in_terminal_viewer(read_bytes(viewer)), read_bytes(scratch->file("doc.img")));
+    EXPECT_EQ(image_in_slot(read_bytes(viewer)), read_bytes(scratch->file("doc.img")));
 
     pagina_test::TerminalSession session;
     ASSERT_TRUE(session.start(viewer));
@@ -86,7 +86,7 @@ TEST_F(InstalledBuilder, UsesTheStubInItsOwnPrefix) {
     // A stub put in the moved prefix's lib/pagina is the one copied.
     std::string text = std::string("OWN") + slot_marker;
     for (int i = 0; i < 4; ++i) text += static_cast<char>((slot_image_capacity >> (8 * i)) & 0xFF);
-    text.resize(text.size() + slot_banner_length + slot_image_capacity, '\0');
+    text.resize(text.size() + banner_length + slot_image_capacity, '\0');
     std::vector<uint8_t> stub(text.begin(), text.end());
     std::string real = installed("lib/pagina/pagina-viewer-stub");
     std::string kept = scratch->file("real-stub");
@@ -193,11 +193,11 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
     CommandResult made = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
     ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
     std::vector<uint8_t> viewer = read_bytes(build + "/guide");
-    std::vector<uint8_t> image = image_in_terminal_viewer(viewer);
+    std::vector<uint8_t> image = image_in_slot(viewer);
     ASSERT_GT(image.size(), 6u);
     std::string text(image.begin() + 6, image.begin() + 6 + image[0]);
     EXPECT_EQ(text, "A guide with a box: \xC9\xCD\xBB\r\n");
-    std::vector<uint8_t> banner = banner_in_terminal_viewer(viewer);
+    std::vector<uint8_t> banner = banner_in_slot(viewer);
     EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Guide banner");
     EXPECT_TRUE(file_exists(build + "/viewers/notes"));
     EXPECT_EQ(made.out.find("Circular"), std::string::npos) << made.out;

@@ -11,6 +11,7 @@
 #include "document/image_layout.h"
 #include "run_command.h"
 #include "tools/atomic_file.h"
+#include "tools/markup_scanner.h"
 #include "tools/image_check.h"
 #include "tools/viewer_output.h"
 
@@ -36,9 +37,9 @@ std::vector<uint8_t> source_of(const std::string& name) {
 std::vector<uint8_t> banner_file_of(const std::string& name) {
     std::vector<uint8_t> text = read_bytes(std::string(PAGINA_SOURCE_DIR) + "/images/" + name + ".banner");
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    std::vector<uint8_t> banner(80, ' ');
-    banner[0] = banner[79] = 0;
-    std::copy(text.begin(), text.end(), banner.begin() + 1);
+    std::vector<uint8_t> banner(banner_length, ' ');
+    banner.front() = banner.back() = 0;
+    std::copy(text.begin(), text.end(), banner.begin() + banner_text_position);
     return banner;
 }
 
@@ -81,6 +82,30 @@ TEST(ShippedDocuments, PrintableAsciiOnlyAndNoAnchorMarkers) {
             ASSERT_TRUE(line_end || (byte >= 0x20 && byte <= 0x7E)) << f.name << " byte at " << i;
         }
         EXPECT_EQ(text.find("~#"), std::string::npos) << f.name;
+        std::vector<uint8_t> banner = banner_file_of(f.name);
+        for (size_t i = banner_text_position; i < banner_text_position + banner_text_length; ++i) {
+            EXPECT_TRUE(banner[i] >= 0x20 && banner[i] <= 0x7E) << f.name << " banner byte " << i;
+        }
+    }
+}
+
+// A colour set on a line is set back to the plain 0x07 before its end, so
+// that no line's colour depends on where the reader scrolled from.
+TEST(ShippedDocuments, EveryColourEndsOnItsOwnLine) {
+    for (const Figures& f : shipped) {
+        std::string text = text_of(built(f));
+        size_t line_number = 1;
+        for (size_t start = 0; start < text.size(); ++line_number) {
+            size_t end = text.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos) << f.name;
+            uint8_t attribute = 0x07;
+            for (const MarkupEvent& event :
+                 scan_line(reinterpret_cast<const uint8_t*>(text.data()) + start, end - start)) {
+                if (event.kind == MarkupEvent::Kind::colour_code) attribute = event.value;
+            }
+            EXPECT_EQ(attribute, 0x07) << f.name << " line " << line_number;
+            start = end + 2;
+        }
     }
 }
 
@@ -89,8 +114,8 @@ TEST(ShippedDocuments, TerminalViewersCarryTheImageAndBanner) {
     for (const Figures& f : shipped) {
         std::vector<uint8_t> program = read_bytes(std::string(PAGINA_BINARY_DIR) + "/" + f.name);
         ASSERT_FALSE(program.empty()) << f.name;
-        EXPECT_EQ(image_in_terminal_viewer(program), built(f)) << f.name;
-        EXPECT_EQ(banner_in_terminal_viewer(program), banner_file_of(f.name)) << f.name;
+        EXPECT_EQ(image_in_slot(program), built(f)) << f.name;
+        EXPECT_EQ(banner_in_slot(program), banner_file_of(f.name)) << f.name;
     }
 }
 #endif

@@ -59,7 +59,7 @@ TEST(View, WritesNothingAndTakesNoOutput) {
     CommandResult run = run_builder({dir.file("draft.txt"), "--view", "-o", dir.file("out")});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "pagina-build: error: --view shows the terminal viewer and writes nothing; it takes no -o, "
-                       "--image, --check, --dos or --html\n");
+                       "--image or --check\n");
     // A source with an error shows nothing and says why.
     write_whole_file(dir.file("bad.txt"), "a\rb\n");
     run = run_builder({dir.file("bad.txt"), "--view"});

@@ -30,7 +30,7 @@ TEST(TerminalStub, SlotTakesBannerAndImageAndNothingElseChanges) {
     std::vector<uint8_t> stub = fake_terminal_stub();
     std::vector<uint8_t> image = image_of("Hello\nworld\n");
     std::vector<uint8_t> banner = banner_of("My banner");
-    StubResult result = fill_terminal_stub(stub, banner, image);
+    StubResult result = fill_image_slot(stub, banner, image);
     ASSERT_EQ(result.error, "");
     ASSERT_EQ(result.program.size(), stub.size());
     const size_t slot = 4;
@@ -38,16 +38,16 @@ TEST(TerminalStub, SlotTakesBannerAndImageAndNothingElseChanges) {
     std::memcpy(expected.data() + slot + slot_banner_position, banner.data(), banner.size());
     std::memcpy(expected.data() + slot + slot_image_position, image.data(), image.size());
     EXPECT_EQ(result.program, expected);
-    EXPECT_EQ(image_in_terminal_viewer(result.program), image);
-    EXPECT_EQ(banner_in_terminal_viewer(result.program), banner);
+    EXPECT_EQ(image_in_slot(result.program), image);
+    EXPECT_EQ(banner_in_slot(result.program), banner);
 }
 
 TEST(TerminalStub, RefillingAViewerLeavesNothingOfTheOldImage) {
     std::vector<uint8_t> banner = banner_of("b");
-    StubResult first = fill_terminal_stub(fake_terminal_stub(), banner, image_of(std::string(500, 'x')));
-    StubResult second = fill_terminal_stub(first.program, banner, image_of("y"));
+    StubResult first = fill_image_slot(fake_terminal_stub(), banner, image_of(std::string(500, 'x')));
+    StubResult second = fill_image_slot(first.program, banner, image_of("y"));
     ASSERT_EQ(second.error, "");
-    StubResult direct = fill_terminal_stub(fake_terminal_stub(), banner, image_of("y"));
+    StubResult direct = fill_image_slot(fake_terminal_stub(), banner, image_of("y"));
     EXPECT_EQ(second.program, direct.program);
 }
 
@@ -56,26 +56,26 @@ TEST(TerminalStub, MarkerWithoutTheSlotsCapacityIsNotASlot) {
     std::vector<uint8_t> stub = bytes_of(std::string(slot_marker) + "notaslot");
     std::vector<uint8_t> real = fake_terminal_stub();
     stub.insert(stub.end(), real.begin(), real.end());
-    StubResult result = fill_terminal_stub(stub, banner_of("b"), image_of("z"));
+    StubResult result = fill_image_slot(stub, banner_of("b"), image_of("z"));
     ASSERT_EQ(result.error, "");
-    EXPECT_EQ(image_in_terminal_viewer(result.program), image_of("z"));
+    EXPECT_EQ(image_in_slot(result.program), image_of("z"));
 }
 
 TEST(TerminalStub, StubsThatCannotTakeTheImageAreRefused) {
     std::vector<uint8_t> banner = banner_of("b");
     std::vector<uint8_t> image = image_of("z");
-    EXPECT_NE(fill_terminal_stub(bytes_of("no slot here"), banner, image).error, "");
+    EXPECT_NE(fill_image_slot(bytes_of("no slot here"), banner, image).error, "");
     std::vector<uint8_t> two = fake_terminal_stub();
     append_slot(two, slot_image_capacity);
-    EXPECT_NE(fill_terminal_stub(two, banner, image).error, "");
+    EXPECT_NE(fill_image_slot(two, banner, image).error, "");
     std::vector<uint8_t> cut = fake_terminal_stub();
     cut.resize(cut.size() - 5);  // the slot runs past the end of the file
-    EXPECT_NE(fill_terminal_stub(cut, banner, image).error, "");
+    EXPECT_NE(fill_image_slot(cut, banner, image).error, "");
     std::vector<uint8_t> small;
     append_slot(small, 0x8000);
-    EXPECT_NE(fill_terminal_stub(small, banner, image).error, "");
+    EXPECT_NE(fill_image_slot(small, banner, image).error, "");
     std::vector<uint8_t> huge(slot_image_capacity + 1, 0);
-    EXPECT_NE(fill_terminal_stub(fake_terminal_stub(), banner, huge).error, "");
+    EXPECT_NE(fill_image_slot(fake_terminal_stub(), banner, huge).error, "");
 }
 
 struct DosCase {
@@ -96,7 +96,7 @@ TEST(DosStub, ImageLiesBehindTheStubOrAt0CEFWithZerosBetween) {
         std::vector<uint8_t> stub = fake_dos_stub(c.stub_size);
         std::vector<uint8_t> banner = banner_of("DOS banner");
         std::vector<uint8_t> image = image_of("one\ntwo\n", c.image_location);
-        StubResult result = make_dos_program(stub, banner, image);
+        StubResult result = fill_dos_program(stub, banner, image);
         ASSERT_EQ(result.error, "") << c.stub_size;
         const std::vector<uint8_t>& program = result.program;
         size_t image_at = c.image_location - dos_load_location;
@@ -115,8 +115,8 @@ TEST(DosStub, ImageLiesBehindTheStubOrAt0CEFWithZerosBetween) {
 
 TEST(DosStub, StubsThatCannotCarryAnImageAreRefused) {
     std::vector<uint8_t> banner = banner_of("b");
-    EXPECT_NE(make_dos_program(fake_dos_stub(79), banner, image_of("x")).error, "");
+    EXPECT_NE(fill_dos_program(fake_dos_stub(79), banner, image_of("x")).error, "");
     std::vector<uint8_t> image(0x10000 - image_base_location + 1, 0);
-    EXPECT_NE(make_dos_program(fake_dos_stub(100), banner, image).error, "");
+    EXPECT_NE(fill_dos_program(fake_dos_stub(100), banner, image).error, "");
 }
 }  // namespace

@@ -44,8 +44,8 @@ uint16_t image_location_for(size_t stub_size) {
 std::vector<uint8_t> make_dos_viewer(const std::vector<uint8_t>& image,
                                      const std::string& banner_text) {
     std::vector<uint8_t> program = dos_stub();
-    uint8_t* banner = program.data() + program.size() - dos_banner_length;
-    std::memset(banner, 0, dos_banner_length);
+    uint8_t* banner = program.data() + program.size() - banner_length;
+    std::memset(banner, 0, banner_length);
     std::memcpy(banner + 1, banner_text.data(), banner_text.size() < 78 ? banner_text.size() : 78);
     const uint16_t location = image_location_for(program.size());
     program.resize(location - dos_load_location, 0);
@@ -60,9 +60,9 @@ std::vector<uint8_t> image_in_dos_viewer(const std::vector<uint8_t>& program) {
 }
 
 std::vector<uint8_t> banner_in_dos_viewer(const std::vector<uint8_t>& program) {
-    const size_t at = dos_stub().size() - dos_banner_length;
+    const size_t at = dos_stub().size() - banner_length;
     return std::vector<uint8_t>(program.begin() + static_cast<long>(at),
-                                program.begin() + static_cast<long>(at + dos_banner_length));
+                                program.begin() + static_cast<long>(at + banner_length));
 }
 
 std::string upper_case(std::string name) {

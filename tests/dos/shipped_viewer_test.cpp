@@ -42,7 +42,7 @@ TEST_P(ShippedViewerTest, ImageLiesWhereTheStubFormatPutsIt) {
     EXPECT_EQ(image.size(), table + 2u * entry_count) << "the file ends with the table";
     // The stub's code and data are those of the prebuilt stub; only the
     // banner and the image were added.
-    const size_t code_and_data = dos_stub().size() - dos_banner_length;
+    const size_t code_and_data = dos_stub().size() - banner_length;
     EXPECT_TRUE(std::equal(dos_stub().begin(), dos_stub().begin() + static_cast<long>(code_and_data),
                            com.begin()));
     // The room the stack keeps above the table.

@@ -443,7 +443,7 @@ TEST(BuilderProbes, InterruptedBuildsLeaveOldOrWholeOutputs) {
         EXPECT_TRUE(image == old_image || image == new_image) << "point " << point << ": a partial image";
         const std::string viewer = read_whole_file(dir.file("viewer"));
         EXPECT_TRUE(viewer == "the old viewer" ||
-                    image_in_terminal_viewer(std::vector<uint8_t>(viewer.begin(), viewer.end())) ==
+                    image_in_slot(std::vector<uint8_t>(viewer.begin(), viewer.end())) ==
                         std::vector<uint8_t>(new_image.begin(), new_image.end()))
             << "point " << point << ": a partial viewer";
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"doc.img", "doc.txt", "viewer"})) << "point " << point;

@@ -67,10 +67,10 @@ bool write_fixture_viewer(const std::string& path, const std::vector<uint8_t>& i
     if (slot == std::string::npos) return fail(error, "no image slot in the viewer stub");
     if (image.size() > slot_image_capacity) return fail(error, "image too large for the slot");
     uint8_t* banner = program.data() + slot + slot_banner_position;
-    std::memset(banner, 0, slot_banner_length);
+    std::memset(banner, 0, banner_length);
     std::memcpy(banner + 1, banner_text.data(),
-                banner_text.size() < slot_banner_length - 2 ? banner_text.size()
-                                                            : slot_banner_length - 2);
+                banner_text.size() < banner_length - 2 ? banner_text.size()
+                                                            : banner_length - 2);
     std::memcpy(program.data() + slot + slot_image_position, image.data(), image.size());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(program.data()),

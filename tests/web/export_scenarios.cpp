@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         }
         std::vector<uint8_t> banner(80, 0);
         std::memcpy(banner.data() + 1, s.banner.data(), s.banner.size() < 78 ? s.banner.size() : 78);
-        StubResult page = fill_web_stub(stub, banner, image, "Scenario " + s.name);
+        StubResult page = fill_web_page(stub, banner, image, "Scenario " + s.name);
         if (!page.error.empty()) {
             std::fprintf(stderr, "%s: %s\n", s.name.c_str(), page.error.c_str());
             return 1;

@@ -32,7 +32,7 @@ std::string small_stub(const std::string& title_place = "PAGINA:WEBTITLE",
 }
 
 std::vector<uint8_t> banner_of(const std::string& text) {
-    std::vector<uint8_t> banner(slot_banner_length, 0);
+    std::vector<uint8_t> banner(banner_length, 0);
     for (size_t i = 0; i < text.size() && i < 78; ++i) banner[i + 1] = static_cast<uint8_t>(text[i]);
     return banner;
 }
@@ -40,7 +40,7 @@ std::vector<uint8_t> banner_of(const std::string& text) {
 TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
     const std::vector<uint8_t> image = make_image("</script><!--\n<img src=x onerror=alert(1)>\n");
     const std::vector<uint8_t> banner = banner_of("Banner");
-    StubResult page = fill_web_stub(bytes_of(small_stub()), banner, image, "A title");
+    StubResult page = fill_web_page(bytes_of(small_stub()), banner, image, "A title");
     ASSERT_EQ(page.error, "");
     std::vector<uint8_t> slot = banner;
     slot.insert(slot.end(), image.begin(), image.end());
@@ -59,10 +59,10 @@ TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
 TEST(WebStub, RealStubTakesTheLargestImage) {
     const std::vector<uint8_t> stub = read_required_bytes(PAGINA_WEB_STUB);
     const std::vector<uint8_t> image(slot_image_capacity, 'x');
-    StubResult page = fill_web_stub(stub, banner_of("b"), image, "t");
+    StubResult page = fill_web_page(stub, banner_of("b"), image, "t");
     ASSERT_EQ(page.error, "");
-    EXPECT_EQ(slot_in_web_page(page.program).size(), slot_banner_length + slot_image_capacity);
-    StubResult too_large = fill_web_stub(stub, banner_of("b"), std::vector<uint8_t>(slot_image_capacity + 1), "t");
+    EXPECT_EQ(slot_in_web_page(page.program).size(), banner_length + slot_image_capacity);
+    StubResult too_large = fill_web_page(stub, banner_of("b"), std::vector<uint8_t>(slot_image_capacity + 1), "t");
     EXPECT_NE(too_large.error, "");
     EXPECT_TRUE(too_large.program.empty());
 }
@@ -78,7 +78,7 @@ TEST(WebStub, RefusesStubsWithoutOneTitleAndOneImagePlace) {
         image_element + "PAGINA:WEBIMAGE</script><title>PAGINA:WEBTITLE</title>",  // title after the image
     };
     for (const std::string& stub : stubs) {
-        StubResult page = fill_web_stub(bytes_of(stub), banner_of("b"), make_image("x\n"), "t");
+        StubResult page = fill_web_page(bytes_of(stub), banner_of("b"), make_image("x\n"), "t");
         EXPECT_NE(page.error, "") << stub;
         EXPECT_TRUE(page.program.empty()) << stub;
     }
@@ -96,13 +96,13 @@ TEST(WebStub, TitleIsEscapedText) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        StubResult page = fill_web_stub(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), c.given);
+        StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), c.given);
         ASSERT_EQ(page.error, "") << c.given;
         const std::string html = text_of_bytes(page.program);
         EXPECT_EQ(html.substr(19, html.find("</title>") - 19), c.written) << c.given;
     }
     for (const std::string bad : {"\xC3", "\xFF", "\xED\xA0\x80", "\xC0\xAF"}) {
-        StubResult page = fill_web_stub(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), bad);
+        StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), bad);
         EXPECT_NE(page.error, "");
     }
 }
@@ -126,11 +126,11 @@ TEST_F(HtmlCommand, WritesAPageCarryingTheImageTheBuilderMakes) {
                                      "--web-stub", PAGINA_WEB_STUB, "--banner", "  My banner "});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<uint8_t> slot = slot_in_web_page(read_bytes(page));
-    ASSERT_GE(slot.size(), slot_banner_length);
-    EXPECT_EQ(std::vector<uint8_t>(slot.begin() + slot_banner_length, slot.end()), read_bytes(scratch.file("doc.img")));
+    ASSERT_GE(slot.size(), banner_length);
+    EXPECT_EQ(std::vector<uint8_t>(slot.begin() + banner_length, slot.end()), read_bytes(scratch.file("doc.img")));
     // The banner row as the builder lays it out: NUL, the text padded with spaces, NUL.
     std::vector<uint8_t> banner = banner_of("  My banner " + std::string(66, ' '));
-    EXPECT_EQ(std::vector<uint8_t>(slot.begin(), slot.begin() + slot_banner_length), banner);
+    EXPECT_EQ(std::vector<uint8_t>(slot.begin(), slot.begin() + banner_length), banner);
     EXPECT_NE(read_whole_file(page).find("<title>My banner</title>"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(page.c_str(), &info), 0);

@@ -75,8 +75,8 @@ TEST(WindowsBuilder, WritesAConsoleProgramThatImportsKernel32Only) {
     EXPECT_EQ(pe.machine, 0x8664u);  // x86-64
     EXPECT_EQ(pe.subsystem, 3u);     // console
     EXPECT_EQ(pe.imports, std::vector<std::string>{"KERNEL32.dll"});
-    EXPECT_EQ(image_in_terminal_viewer(program), read_bytes(dir.file("doc.img")));
-    std::vector<uint8_t> banner = banner_in_terminal_viewer(program);
+    EXPECT_EQ(image_in_slot(program), read_bytes(dir.file("doc.img")));
+    std::vector<uint8_t> banner = banner_in_slot(program);
     ASSERT_EQ(banner.size(), 80u);
     EXPECT_EQ(banner[0], 0);
     EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 15), "Windows banner");
@@ -121,7 +121,7 @@ TEST(WindowsBuilder, ShippedViewersAreMadeFromTheStub) {
         const std::vector<uint8_t> program = read_bytes(std::string(PAGINA_WINDOWS_DELIVERABLES) + "/" + name);
         ASSERT_FALSE(program.empty()) << name;
         EXPECT_EQ(read_pe(program).imports, std::vector<std::string>{"KERNEL32.dll"}) << name;
-        EXPECT_FALSE(image_in_terminal_viewer(program).empty()) << name;
+        EXPECT_FALSE(image_in_slot(program).empty()) << name;
     }
 }
 }  // namespace

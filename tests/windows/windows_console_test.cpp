@@ -372,8 +372,8 @@ TEST_P(ShippedWindowsViewerTest, ShowsWhatTheModelShowsForItsImage) {
     const std::string path = windows_deliverables_dir() + "/" + GetParam();
     const std::vector<uint8_t> program = read_bytes(path);
     ASSERT_FALSE(program.empty()) << path;
-    const std::vector<uint8_t> image = image_in_terminal_viewer(program);
-    const std::vector<uint8_t> banner_bytes = banner_in_terminal_viewer(program);
+    const std::vector<uint8_t> image = image_in_slot(program);
+    const std::vector<uint8_t> banner_bytes = banner_in_slot(program);
     ASSERT_EQ(banner_bytes.size(), 80u);
     uint8_t banner[80];
     std::copy(banner_bytes.begin(), banner_bytes.end(), banner);

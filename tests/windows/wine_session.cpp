@@ -28,9 +28,9 @@ std::string windows_deliverables_dir() {
 }
 
 std::vector<uint8_t> make_windows_viewer(const std::vector<uint8_t>& image, const std::string& banner_text) {
-    std::vector<uint8_t> banner(slot_banner_length, 0);
+    std::vector<uint8_t> banner(banner_length, 0);
     std::memcpy(banner.data() + 1, banner_text.data(), banner_text.size() < 78 ? banner_text.size() : 78);
-    StubResult filled = fill_terminal_stub(windows_stub(), banner, image);
+    StubResult filled = fill_image_slot(windows_stub(), banner, image);
     return filled.program;
 }
 
