@@ -177,6 +177,16 @@ int open_in_place(const std::string& path, std::string& error) {
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
+// A file replaced keeps its permission bits, as a safe save does (but
+// never the set-user and set-group bits); a new one gets `mode` less the
+// umask.
+mode_t mode_for(int folder_fd, const std::string& name, mode_t mode) {
+    struct stat existing {};
+    if (fstatat(folder_fd, name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
+        return existing.st_mode & 01777;
+    }
+    return without_umask(mode);
+}
 }  // namespace
 
 bool place_of_output(const std::string& path, OutputPlace& place, std::string& error) {
@@ -300,13 +310,13 @@ std::string PendingFile::write(const std::string& path, const std::vector<uint8_
         ::close(fd);
         return "too many outputs at once";
     }
-    const std::string temp_path = place_.folder + "/" + name;
-    if (fchmod(fd, without_umask(mode)) != 0) {
-        error = system_error("cannot set the mode of", temp_path);
+    // The temporary file is the output to come: its errors name the output.
+    if (fchmod(fd, mode_for(folder_fd_, place_.name, mode)) != 0) {
+        error = system_error("cannot set the mode of", path);
     } else if (!write_all(fd, bytes) || fsync(fd) != 0) {
-        error = system_error("cannot write", temp_path);
+        error = system_error("cannot write", path);
     }
-    if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", temp_path);
+    if (::close(fd) != 0 && error.empty()) error = system_error("cannot write", path);
     return error;
 }
 

@@ -54,10 +54,11 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // Writes the bytes to a temporary file beside the output, with `mode`
-    // less the umask; an output written in place or to standard output
-    // only keeps the bytes for commit(). Gives an error text, or an empty
-    // string.
+    // Writes the bytes to a temporary file beside the output, with the
+    // permission bits of the file it will replace, or for a new output
+    // `mode` less the umask; an output written in place or to standard
+    // output only keeps the bytes for commit(). Gives an error text (which
+    // names the output, never the temporary file), or an empty string.
     std::string write(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode);
     // Renames the temporary file to the output, or writes the bytes in
     // place.

@@ -4,6 +4,13 @@
 // printed before the screen is taken over and again after it ends.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include "run_command.h"
 #include "support/terminal_harness.h"
 
@@ -51,6 +58,63 @@ TEST(View, GivesTheViewersExitStatus) {
     options.arguments = {dir.file("draft.txt"), "--view"};
     ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
     EXPECT_EQ(session.wait_exit(), 1);
+}
+
+// The viewer's own messages start with the name the user typed.
+TEST(View, ViewerMessagesSayTheBuildersName) {
+    TempDir dir;
+    write_whole_file(dir.file("draft.txt"), "Too small a terminal\n");
+    pagina_test::TerminalSession session;
+    pagina_test::SessionOptions options;
+    options.rows = 20;
+    options.arguments = {dir.file("draft.txt"), "--view"};
+    ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+    EXPECT_EQ(session.wait_exit(), 1);
+    session.wait_quiet();
+    EXPECT_EQ(session.output().rfind("pagina-build: ", 0), 0u) << session.output();
+    EXPECT_EQ(session.output().find("pagina-view"), std::string::npos) << session.output();
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (dirent* entry = readdir(proc)) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::string stat = read_whole_file("/proc/" + std::string(entry->d_name) + "/stat");
+        size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + after_name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+            children.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return children;
+}
+
+// A builder told to end while its viewer shows passes the signal on, waits
+// for the viewer and ends by the same signal: no viewer is left on the
+// terminal.
+TEST(View, EndingSignalsArePassedOnToTheViewer) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        TempDir dir;
+        write_whole_file(dir.file("draft.txt"), "A draft\n");
+        pagina_test::TerminalSession session;
+        pagina_test::SessionOptions options;
+        options.arguments = {dir.file("draft.txt"), "--view"};
+        ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+        ASSERT_TRUE(session.wait_for_text(24, "Row=0001,Col=001")) << session.row_text(24);
+        std::vector<pid_t> viewers = children_of(session.pid());
+        ASSERT_EQ(viewers.size(), 1u);
+        session.signal(signal_number);
+        EXPECT_EQ(session.wait_exit(), 128 + signal_number) << signal_number;
+        EXPECT_NE(kill(viewers[0], 0), 0) << "the viewer outlived the builder";
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST(View, WritesNothingAndTakesNoOutput) {

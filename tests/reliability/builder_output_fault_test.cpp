@@ -82,16 +82,23 @@ void expect_atomic_write_fails_cleanly(const std::string& folder) {
     EXPECT_EQ(files_in(folder), before) << "the old output changed or a temporary file was left";
 }
 
-// pagina-build, run as a command.
-void expect_build_fails_cleanly(const TempDir& dir, const std::string& folder) {
+// pagina-build, run as a command; gives its messages. They name the
+// output, never the temporary file it was being written to.
+std::string expect_build_fails_cleanly(const TempDir& dir, const std::string& folder) {
     const std::string source = dir.file("doc.txt");
     write_whole_file(source, large_source());
     const auto before = files_in(folder);
     const std::string messages = dir.file("messages");
     EXPECT_EQ(run_builder({source, "--image", folder + "/out.img"}, messages), 1);
-    EXPECT_NE(read_whole_file(messages).find("cannot"), std::string::npos) << read_whole_file(messages);
+    const std::string said = read_whole_file(messages);
+    EXPECT_NE(said.find("cannot"), std::string::npos) << said;
+    EXPECT_NE(said.find("out.img"), std::string::npos) << said;
+    EXPECT_EQ(said.find(".pagina-"), std::string::npos) << said;
     EXPECT_EQ(files_in(folder), before) << "the old output changed or a temporary file was left";
+    return said;
 }
+
+const std::string disk_full = ": No space left on device";
 
 TEST(BuilderOutputFaults, AtomicWriteOnAFullDisk) {
     TempDir dir;
@@ -108,7 +115,13 @@ TEST(BuilderOutputFaults, AtomicWriteOnAReadOnlyDisk) {
 TEST(BuilderOutputFaults, BuildOnAFullDisk) {
     TempDir dir;
     EXPECT_CHILD_PASSED(
-        run_in_child([&] { expect_build_fails_cleanly(dir, full_disk_with_old_output(dir)); }, deadline_seconds));
+        run_in_child(
+            [&] {
+                const std::string folder = full_disk_with_old_output(dir);
+                EXPECT_NE(expect_build_fails_cleanly(dir, folder).find(folder + "/out.img" + disk_full),
+                          std::string::npos);
+            },
+            deadline_seconds));
 }
 
 TEST(BuilderOutputFaults, BuildOnAFullDiskWithoutAnEarlierOutput) {
@@ -118,7 +131,7 @@ TEST(BuilderOutputFaults, BuildOnAFullDiskWithoutAnEarlierOutput) {
             const std::string small = dir.file("small");
             mount_small_filesystem(small, 64 * 1024);
             fill_filesystem(small + "/filler");
-            expect_build_fails_cleanly(dir, small);
+            EXPECT_NE(expect_build_fails_cleanly(dir, small).find(small + "/out.img" + disk_full), std::string::npos);
             EXPECT_FALSE(file_exists(small + "/out.img"));
         },
         deadline_seconds));

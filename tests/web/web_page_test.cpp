@@ -148,7 +148,7 @@ TEST_F(HtmlCommand, WrongCombinationsAreErrorsAndWriteNothing) {
     const std::string page = scratch.file("out.html");
     const std::vector<std::vector<std::string>> lines = {
         {source(), "--html", "--dos", "-o", page},
-        {source(), "--title", "T", "-o", page},
+        {source(), "--title", "T", "-o", page, "--windows"},  // a title without a page
         {source(), "--html", "-o", page, "--title", "\xFF"},
         {source(), "--html", "-o", page, "--web-stub", scratch.file("missing.html")},
         {source(), "--html", "-o", page, "--web-stub", source()},
