@@ -27,14 +27,14 @@ struct Option {
 const Option options[] = {
     {nullptr, nullptr, nullptr, "Output:", nullptr},
     {"-o", "--output", "FILE",
-     "write a viewer, of the kind FILE's name gives: .html or .htm\nan HTML page, .com a DOS program, .exe a "
-     "Windows program\n(in any case), any other name a terminal program",
+     "write a viewer of the kind FILE's name gives: .html or\n.htm a web page, .com a DOS program, .exe a Windows\n"
+     "program (in any case), any other name a terminal program;\na kind's option below wins",
      [](CommandLine& l, const std::string& v) { l.output = v; }},
     {nullptr, "--image", "FILE", "write the bare document image",
      [](CommandLine& l, const std::string& v) { l.image_output = v; }},
     {nullptr, nullptr, nullptr, nullptr, nullptr, Option::kind_options},
     {nullptr, "--title", "TEXT",
-     "the HTML page's title (UTF-8); the banner's text by default,\nor the source's file name when there is none",
+     "the HTML page's title (UTF-8); the banner's text by\ndefault, or the source's file name when there is none",
      [](CommandLine& l, const std::string& v) { l.title = v; }},
     {nullptr, "--view", nullptr,
      "show the viewer in this terminal at once, writing nothing;\nthe exit status is the viewer's",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "build_helpers.h"
 #include "document/image_layout.h"
@@ -10,6 +11,7 @@
 #include "run_command.h"
 #include "tools/image_check.h"
 #include "tools/viewer_output.h"
+#include "tools/web_page.h"
 
 namespace {
 class CommandLine : public ::testing::Test {
@@ -101,6 +103,23 @@ std::vector<FailingRun> failing_runs() {
          "pagina-build: error: nothing to do: give -o OUTPUT, --image FILE, --view or --check (see --help)"},
         {"unmapped UTF-8", {"@/euro.txt", "--utf8", "--image", "@/out"},
          "@/euro.txt:1:9: error: character U+20AC '€' has no code page 437 byte"},
+        {"empty -o", {"@/doc.txt", "-o", "", "--stub", "@/stub"}, "pagina-build: error: the name given with -o is empty"},
+        {"empty --image", {"@/doc.txt", "--image="}, "pagina-build: error: the name given with --image is empty"},
+        {"empty --banner-file", {"@/doc.txt", "--image", "@/out", "--banner-file", ""},
+         "pagina-build: error: the name given with --banner-file is empty"},
+        {"control byte in the banner", {"@/doc.txt", "--image", "@/out", "--banner", "a\x01" "b"},
+         "--banner:1:2: error: control character 0x01 in the banner; a banner holds none: remove it, or pass --utf8 "
+         "and write its glyph U+263A '☺'"},
+        {"control byte in the banner, --keep-controls", {"@/doc.txt", "--image", "@/out", "--banner", "a\x01" "b",
+         "--keep-controls"},
+         "--banner:1:2: error: control character 0x01 in the banner; a banner holds none: remove it, or pass --utf8 "
+         "and write its glyph U+263A '☺'"},
+        {"control byte in a UTF-8 banner", {"@/doc.txt", "--image", "@/out", "--utf8", "--banner", "a\x7f"},
+         "--banner:1:2: error: control character 0x7F in the banner; a banner holds none: write its glyph U+2302 '⌂' "
+         "to show that picture"},
+        {"UTF-8 banner made an error", {"@/doc.txt", "--image", "@/out", "--banner", "Caf\xC3\xA9", "--werror"},
+         "--banner:1:4: error: the banner looks like UTF-8, but its bytes are taken as code page 437; pass --utf8 to "
+         "convert it [--werror]"},
     };
 }
 
@@ -273,6 +292,119 @@ TEST_F(CommandLine, ReplacesAnExistingOutputWhole) {
     CommandResult run = run_builder({source(), "--image", scratch.file("doc.img")});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(read_bytes(scratch.file("doc.img")), build_text("Hello\n~0Eworld~07\n").image);
+}
+
+// The output is replaced, not written into: it keeps the permission bits
+// of the file it replaces, and a hard link to it keeps the old file.
+TEST_F(CommandLine, RebuiltOutputKeepsItsModeAndHardLinksKeepTheOldFile) {
+    for (mode_t mode : {mode_t{0600}, mode_t{0750}, mode_t{0644}}) {
+        const std::string viewer = scratch.file("viewer");
+        const std::string link = scratch.file("viewer-link");
+        write_whole_file(viewer, "old viewer");
+        ASSERT_EQ(chmod(viewer.c_str(), mode), 0);
+        ASSERT_EQ(::link(viewer.c_str(), link.c_str()), 0);
+        CommandResult run = run_builder({source(), "-o", viewer, "--stub", stub()});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(mode_of(viewer), mode) << std::oct << mode;
+        EXPECT_EQ(image_in_slot(read_bytes(viewer)), build_text("Hello\n~0Eworld~07\n").image);
+        EXPECT_EQ(read_whole_file(link), "old viewer");
+        ::unlink(link.c_str());
+        ::unlink(viewer.c_str());
+    }
+    // A new output takes the umask's mode: executable for a program.
+    CommandResult run = run_builder({source(), "-o", scratch.file("new"), "--stub", stub()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(mode_of(scratch.file("new")) & 0111, 0111);
+}
+
+// A banner whose bytes look like UTF-8 without --utf8 is warned about, as
+// a source is; with --utf8 it is converted.
+TEST_F(CommandLine, Utf8LookingBannerIsWarnedAbout) {
+    CommandResult run = run_builder({source(), "--image", scratch.file("doc.img"), "--banner", "Caf\xC3\xA9"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "--banner:1:4: warning: the banner looks like UTF-8, but its bytes are taken as code page 437; "
+                       "pass --utf8 to convert it\n");
+    run = run_builder({source(), "-o", scratch.file("viewer"), "--stub", stub(), "--utf8", "--banner", "Caf\xC3\xA9"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<uint8_t> banner = banner_in_slot(read_bytes(scratch.file("viewer")));
+    ASSERT_EQ(banner.size(), 80u);
+    EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 6), "Caf\x82 ");
+}
+
+// Without a kind option the output's extension chooses the kind, in any
+// case; an option wins, with a warning where the name says otherwise.
+TEST_F(CommandLine, KindComesFromTheOutputsName) {
+    const std::string web_stub = scratch.file("web-stub.html");
+    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE"
+                               "</script>");
+    const std::vector<std::string> stubs = {"--stub", stub(), "--dos-stub", dos_stub(), "--web-stub", web_stub,
+                                            "--windows-stub", stub()};
+    const std::vector<uint8_t> image = build_text("Hello\n~0Eworld~07\n").image;
+    struct Case {
+        const char* name;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"doc.html", "web"}, Case{"DOC.HTM", "web"}, Case{"Doc.Html", "web"},
+                          Case{"GUIDE.COM", "dos"}, Case{"guide.com", "dos"}, Case{"doc.exe", "program"},
+                          Case{"DOC.EXE", "program"}, Case{"doc", "program"}, Case{"doc.text", "program"},
+                          Case{"doc.html.bak", "program"}}) {
+        std::vector<std::string> arguments = {source(), "-o", scratch.file(c.name)};
+        arguments.insert(arguments.end(), stubs.begin(), stubs.end());
+        CommandResult run = run_builder(arguments);
+        ASSERT_EQ(run.exit_status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.name;
+        std::vector<uint8_t> output = read_bytes(scratch.file(c.name));
+        const std::string kind = c.kind;
+        if (kind == "web") {
+            std::vector<uint8_t> slot = slot_in_web_page(output);
+            ASSERT_GE(slot.size(), size_t{banner_length}) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(slot.begin() + banner_length, slot.end()), image) << c.name;
+        } else if (kind == "dos") {
+            ASSERT_EQ(output.size(), size_t{image_base_location} - dos_load_location + image.size()) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(output.end() - static_cast<long>(image.size()), output.end()), image);
+        } else {
+            EXPECT_EQ(image_in_slot(output), image) << c.name;
+        }
+        ::unlink(scratch.file(c.name).c_str());
+    }
+    std::vector<std::string> arguments = {source(), "--dos", "-o", scratch.file("notes.html")};
+    arguments.insert(arguments.end(), stubs.begin(), stubs.end());
+    CommandResult run = run_builder(arguments);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("pagina-build: warning: --dos writes a DOS viewer, but the name '" +
+                                scratch.file("notes.html") + "' is that of a web viewer (.html or .htm); the option wins\n",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(read_bytes(scratch.file("notes.html")).size(),
+              size_t{image_base_location} - dos_load_location + image.size());
+    arguments.push_back("--werror");
+    arguments[3] = scratch.file("other.html");
+    run = run_builder(arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_FALSE(file_exists(scratch.file("other.html")));
+}
+
+// A page is never untitled: --title, else the banner, else the source's
+// file name.
+TEST_F(CommandLine, PageTitleFallsBackOnTheSourcesName) {
+    const std::string web_stub = scratch.file("web-stub.html");
+    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE"
+                               "</script>");
+    struct Case {
+        std::vector<std::string> options;
+        std::string title;
+    };
+    for (const Case& c : {Case{{}, "doc.txt"}, Case{{"--banner", "  The Banner "}, "The Banner"},
+                          Case{{"--title", "Given"}, "Given"}, Case{{"--banner", "B", "--title", ""}, ""}}) {
+        std::vector<std::string> arguments = {source(), "-o", scratch.file("page.html"), "--web-stub", web_stub};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        CommandResult run = run_builder(arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        std::string page = read_whole_file(scratch.file("page.html"));
+        EXPECT_EQ(page.substr(0, page.find("</title>")), "<title>" + c.title) << c.title;
+    }
 }
 
 TEST_F(CommandLine, WarningsArePrintedAndTheBuildGoesOn) {
