@@ -49,19 +49,9 @@ TEST(View, ShowsTheDocumentAtOnceAndLeavesNothingBehind) {
     EXPECT_TRUE(dir.names() == std::vector<std::string>{"draft.txt"});
 }
 
-TEST(View, GivesTheViewersExitStatus) {
-    TempDir dir;
-    write_whole_file(dir.file("draft.txt"), "Too small a terminal\n");
-    pagina_test::TerminalSession session;
-    pagina_test::SessionOptions options;
-    options.rows = 23;
-    options.arguments = {dir.file("draft.txt"), "--view"};
-    ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
-    EXPECT_EQ(session.wait_exit(), 1);
-}
-
-// The viewer's own messages start with the name the user typed.
-TEST(View, ViewerMessagesSayTheBuildersName) {
+// The viewer's exit status is the builder's, and the viewer's own
+// messages start with the name the user typed.
+TEST(View, GivesTheViewersExitStatusAndMessages) {
     TempDir dir;
     write_whole_file(dir.file("draft.txt"), "Too small a terminal\n");
     pagina_test::TerminalSession session;

@@ -103,7 +103,7 @@ void check_banner(const std::vector<uint8_t>& source, bool utf8) {
     Diagnostics diagnostics;
     const std::vector<uint8_t> banner =
         make_banner(std::string(source.begin(), source.begin() + static_cast<long>(length)), utf8, diagnostics);
-    FUZZ_CHECK(banner.size() == 80 && banner[0] == 0 && banner[79] == 0,
+    FUZZ_CHECK(banner.size() == banner_length && banner.front() == 0 && banner.back() == 0,
                "a banner of %zu bytes, or without its NULs", banner.size());
 }
 }  // namespace
