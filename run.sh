@@ -101,10 +101,11 @@ found_since() {
 }
 
 # Whether a toolchain that the last configuring did not find is there now:
-# the web build's (clang, wasm-ld, wasm-opt) or the Windows build's.
+# the web build's (clang, wasm-ld, wasm-opt, zlib) or the Windows build's.
 toolchain_added() {
   found_since PAGINA_WASM_CLANG clang-14 clang || found_since PAGINA_WASM_LD wasm-ld-14 wasm-ld ||
-    found_since PAGINA_WASM_OPT wasm-opt || found_since PAGINA_MINGW_CXX x86_64-w64-mingw32-g++
+    found_since PAGINA_WASM_OPT wasm-opt || found_since PAGINA_MINGW_CXX x86_64-w64-mingw32-g++ ||
+    { grep -q '^ZLIB_INCLUDE_DIR:PATH=.*NOTFOUND' "$build/CMakeCache.txt" && [ -f /usr/include/zlib.h ]; }
 }
 
 # What the first build made, and the builds it could not make.
@@ -124,22 +125,22 @@ report_built() {
 check_terminal
 install_missing_tools
 
+# A build stopped (Ctrl+C) or failed leaves no progress line behind.
+trap 'progress ""' EXIT
 mkdir -p "$build"
 log=$build/run.sh.log
-first=""
+configured=""
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  first=yes
+  configured=yes
   say "building the viewer, about half a minute the first time..."
   progress "configuring in build/"
   run_quietly "$log" "" cmake -S "$project" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAGINA_TESTS=OFF
 elif toolchain_added; then
-  first=yes
+  configured=yes
   say "adding the builds whose toolchains are now installed"
-  again=()
-  grep -q '^PAGINA_MINGW_CXX:FILEPATH=.*NOTFOUND' "$build/CMakeCache.txt" && again=(-UPAGINA_WINDOWS)
-  run_quietly "$log" "" cmake -S "$project" -B "$build" "${again[@]}"
+  run_quietly "$log" "" cmake -S "$project" -B "$build"
 fi
-if [ -n "$first" ]; then
+if [ -n "$configured" ]; then
   run_quietly "$log" "" cmake --build "$build" --target pagina_deliverables -j"$(nproc)"
   report_built
 else
