@@ -16,8 +16,8 @@ namespace {
 // gives at least one byte of text, and a UTF-8 character at most three
 // (one that takes four has no code page 437 byte); a viewer holds about
 // 60 KB of text. A banner is one line of 78 characters.
-constexpr size_t source_limit = 0x10000;
-constexpr size_t utf8_source_limit = 3 * 0x10000 + 3;
+constexpr size_t source_limit = segment_size;
+constexpr size_t utf8_source_limit = 3 * segment_size + 3;
 constexpr size_t banner_file_limit = 4096;
 
 // The stubs found where the builder looks by default.
