@@ -28,7 +28,7 @@ const Option options[] = {
     {nullptr, nullptr, nullptr, "Output:", nullptr},
     {"-o", "--output", "FILE",
      "write a viewer of the kind FILE's name gives: .html or\n.htm a web page, .com a DOS program, .exe a Windows\n"
-     "program (in any case), any other name a terminal program;\na kind's option below wins",
+     "program (in any case), any other name a terminal program;\nan option below chooses the kind whatever the name",
      [](CommandLine& l, const std::string& v) { l.output = v; }},
     {nullptr, "--image", "FILE", "write the bare document image",
      [](CommandLine& l, const std::string& v) { l.image_output = v; }},
@@ -95,7 +95,7 @@ std::string help_row(const char* short_name, const std::string& long_name, const
 std::string kind_rows(Option::List list) {
     std::string out;
     for (const OutputKind& kind : output_kinds()) {
-        if (list == Option::kind_options && kind.option) out += help_row(nullptr, kind.option, nullptr, kind.option_help);
+        if (list == Option::kind_options) out += help_row(nullptr, kind.option, nullptr, kind.option_help);
         if (list == Option::stub_options) {
             out += help_row(nullptr, kind.stub_option, "PATH", std::string("the ") + kind.what + " stub to copy");
         }
@@ -124,7 +124,7 @@ void choose_kind(CommandLine& line, const OutputKind& kind) {
 bool apply_kind_option(CommandLine& line, const std::string& name, const std::optional<std::string>& value,
                        int argc, char** argv, int& i) {
     for (const OutputKind& kind : output_kinds()) {
-        if (kind.option && name == kind.option) {
+        if (name == kind.option) {
             if (value) fail("option " + name + " takes no value");
             choose_kind(line, kind);
             return true;
@@ -220,7 +220,7 @@ void check_command_line(const CommandLine& line) {
     if (line.view && (line.output || line.image_output || line.check)) {
         fail("--view shows the terminal viewer and writes nothing; it takes no -o, --image or --check");
     }
-    if (line.view && line.chosen_kind) {
+    if (line.view && line.chosen_kind && line.chosen_kind != &default_kind()) {
         fail(std::string("--view shows the terminal viewer; it takes no ") + line.chosen_kind->option);
     }
     if (line.check && (line.output || line.image_output)) fail("--check writes nothing; it takes no -o or --image");

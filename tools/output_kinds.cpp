@@ -63,7 +63,7 @@ void check_dos_name(const std::string& name, bool warnings_are_errors) {
 
 // The Windows stub carries the terminal stub's image slot: the same fill.
 const OutputKind kinds[] = {
-    {nullptr, nullptr, {nullptr}, "--stub", "terminal viewer", "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB,
+    {"--terminal", "-o writes a terminal viewer, whatever its name", {nullptr}, "--stub", "terminal viewer", "pagina-viewer-stub", PAGINA_BUILD_TREE_STUB,
      program_stub_limit, 0777, false, nullptr, fill_program_slot, nullptr},
     {"--dos", "-o writes a DOS viewer; locations are written for where\nthe image lies in the DOS program",
      {".com", nullptr}, "--dos-stub", "DOS viewer", "pagina-dos-stub.bin", PAGINA_BUILD_TREE_DOS_STUB,

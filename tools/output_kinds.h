@@ -25,7 +25,7 @@ struct FillInput {
 };
 
 struct OutputKind {
-    const char* option;       // chooses the kind; null for the kind chosen when none is
+    const char* option;       // chooses the kind whatever the output's name
     const char* option_help;  // lines after the first are indented below it
     const char* extensions[3];  // an output named so is of this kind (any case); null-ended
     const char* stub_option;
@@ -46,7 +46,7 @@ struct OutputKind {
 
 // Every kind, the terminal viewer first.
 std::span<const OutputKind> output_kinds();
-// The kind chosen when no option and no name chooses one: the terminal
+// The kind made when no option and no name chooses one: the terminal
 // viewer, the one --view shows.
 const OutputKind& default_kind();
 

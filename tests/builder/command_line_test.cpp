@@ -338,17 +338,24 @@ TEST_F(CommandLine, KindComesFromTheOutputsName) {
     const std::string web_stub = scratch.file("web-stub.html");
     write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE"
                                "</script>");
+    // The Windows stub holds the same slot as the terminal one, after bytes
+    // of its own that tell the two apart.
+    const std::string own_bytes = "MZ windows stub";
+    std::vector<uint8_t> windows(own_bytes.begin(), own_bytes.end());
+    const std::vector<uint8_t> terminal = fake_terminal_stub();
+    windows.insert(windows.end(), terminal.begin(), terminal.end());
+    write_bytes(scratch.file("windows-stub.exe"), windows);
     const std::vector<std::string> stubs = {"--stub", stub(), "--dos-stub", dos_stub(), "--web-stub", web_stub,
-                                            "--windows-stub", stub()};
+                                            "--windows-stub", scratch.file("windows-stub.exe")};
     const std::vector<uint8_t> image = build_text("Hello\n~0Eworld~07\n").image;
     struct Case {
         const char* name;
         const char* kind;
     };
     for (const Case& c : {Case{"doc.html", "web"}, Case{"DOC.HTM", "web"}, Case{"Doc.Html", "web"},
-                          Case{"GUIDE.COM", "dos"}, Case{"guide.com", "dos"}, Case{"doc.exe", "program"},
-                          Case{"DOC.EXE", "program"}, Case{"doc", "program"}, Case{"doc.text", "program"},
-                          Case{"doc.html.bak", "program"}}) {
+                          Case{"GUIDE.COM", "dos"}, Case{"guide.com", "dos"}, Case{"doc.exe", "windows"},
+                          Case{"DOC.EXE", "windows"}, Case{"doc", "terminal"}, Case{"doc.text", "terminal"},
+                          Case{"doc.html.bak", "terminal"}, Case{".html", "terminal"}}) {
         std::vector<std::string> arguments = {source(), "-o", scratch.file(c.name)};
         arguments.insert(arguments.end(), stubs.begin(), stubs.end());
         CommandResult run = run_builder(arguments);
@@ -365,8 +372,19 @@ TEST_F(CommandLine, KindComesFromTheOutputsName) {
             EXPECT_EQ(std::vector<uint8_t>(output.end() - static_cast<long>(image.size()), output.end()), image);
         } else {
             EXPECT_EQ(image_in_slot(output), image) << c.name;
+            EXPECT_EQ(output.size(), (kind == "windows" ? windows : terminal).size()) << c.name;
         }
         ::unlink(scratch.file(c.name).c_str());
+    }
+    // --terminal makes a terminal viewer of any name, without a word where
+    // the name says nothing else.
+    for (const char* name : {"doc.exe", "doc"}) {
+        std::vector<std::string> arguments = {source(), "--terminal", "-o", scratch.file(name)};
+        arguments.insert(arguments.end(), stubs.begin(), stubs.end());
+        CommandResult run = run_builder(arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(read_bytes(scratch.file(name)).size(), terminal.size()) << name;
+        EXPECT_EQ(run.err.empty(), std::string(name) == "doc") << run.err;
     }
     std::vector<std::string> arguments = {source(), "--dos", "-o", scratch.file("notes.html")};
     arguments.insert(arguments.end(), stubs.begin(), stubs.end());
