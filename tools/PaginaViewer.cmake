@@ -125,6 +125,9 @@ function(pagina_add_viewer target)
     set(stub_target pagina_windows_stub)
     set(project_stub "${PAGINA_WINDOWS_STUB}")
   else()
+    # The kind is said, not left to the output's name (a terminal viewer
+    # may be named guide.exe).
+    list(APPEND command --terminal)
     set(kind TERMINAL)
     set(stub_what "terminal viewer stub" STUB)
     set(stub_option --stub)

@@ -260,7 +260,8 @@ TEST_F(InstalledBuilder, FindPackageMakesEveryKindOfViewerWithTheInstalledStubs)
         std::string file;     // the output, in the project's build folder
         std::vector<std::string> options;  // the same viewer by hand
     };
-    std::vector<Kind> kinds{{"", "notes", "notes", {}}};
+    // A terminal viewer whose name would say another kind stays one.
+    std::vector<Kind> kinds{{"", "notes", "notes", {}}, {"OUTPUT notes.exe", "notes_named", "notes.exe", {"--terminal"}}};
 #ifdef PAGINA_DOS_VIEWERS
     kinds.push_back({"DOS", "notes_com", "NOTES.COM", {"--dos"}});
 #endif
@@ -280,9 +281,13 @@ TEST_F(InstalledBuilder, FindPackageMakesEveryKindOfViewerWithTheInstalledStubs)
     ASSERT_EQ(run.configure.exit_status, 0) << run.configure.out << run.configure.err;
     EXPECT_NE(run.configure.out.find("Pagina " PAGINA_VERSION "\n"), std::string::npos) << run.configure.out;
     ASSERT_EQ(run.build.exit_status, 0) << run.build.out << run.build.err;
-    // No warning from the builder: the DOS name is one DOS runs.
-    EXPECT_EQ(run.build.out.find("warning"), std::string::npos) << run.build.out;
-    EXPECT_EQ(run.build.err.find("warning"), std::string::npos) << run.build.err;
+    // The builder warns about the terminal viewer named .exe alone: the DOS
+    // name is one DOS runs.
+    std::string said = run.build.out + run.build.err;
+    size_t warning = said.find("warning");
+    ASSERT_NE(warning, std::string::npos) << said;
+    EXPECT_NE(said.find("notes.exe' is that of a Windows viewer", warning), std::string::npos) << said;
+    EXPECT_EQ(said.find("warning", warning + 1), std::string::npos) << said;
     for (const Kind& kind : kinds) {
         std::vector<std::string> command{installed("bin/pagina-build"), folder + "/notes.txt", "-o",
                                          scratch->file("by-hand-" + kind.file), "--banner", "Notes"};
