@@ -8,7 +8,8 @@
 //
 // Times are medians of several runs, from starting the program or sending
 // the key to the last byte of its output (the output has then been quiet
-// for a while).
+// for a while). The key rate: a burst of Down keys sent in one write, from
+// sending it to the status row showing the row the last key reached.
 #include <signal.h>
 
 #include <algorithm>
@@ -46,6 +47,26 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Down keys in one burst; the document must have more lines than this
+// below its first page.
+constexpr int burst_keys = 400;
+
+// Sends the burst with the view at the top and gives keys per second, or
+// 0 when the view did not get there.
+double key_rate(TerminalSession& term) {
+    term.send("\x1b[H");  // Home
+    if (!term.wait_for_text(24, "Row=0001", 10000)) return 0;
+    term.wait_quiet(quiet_ms, 10000);
+    std::string burst;
+    for (int i = 0; i < burst_keys; ++i) burst += "\x1b[B";
+    char row[16];
+    snprintf(row, sizeof row, "Row=%04d", burst_keys + 1);
+    Clock::time_point sent = Clock::now();
+    term.send(burst);
+    if (!term.wait_for_text(24, row, 60000)) return 0;
+    return burst_keys / (ms_between(sent, Clock::now()) / 1000.0);
+}
+
 bool run_once(const std::string& path, const SessionOptions& options, std::map<std::string, Measure>& out) {
     TerminalSession term;
     Clock::time_point start = Clock::now();
@@ -63,6 +84,7 @@ bool run_once(const std::string& path, const SessionOptions& options, std::map<s
         m.ms = m.bytes == 0 ? 0 : ms_between(sent, term.last_output_time());
         out[a.name] = m;
     }
+    out["rate"] = {0, key_rate(term)};
     term.send("\x1b");
     if (!term.wait_exit(10000)) {
         term.signal(SIGKILL);
@@ -121,9 +143,13 @@ int main(int argc, char** argv) {
                  std::string(name) == "start" ? "start to first full frame" : name, a.bytes, a.ms, b.bytes, b.ms);
         report += line;
     }
+    snprintf(line, sizeof line, "| %d Down keys in one burst, keys per second | | %.0f | | %.0f |\n", burst_keys,
+             terminal["rate"].ms, windows["rate"].ms);
+    report += line;
     snprintf(line, sizeof line,
              "\nTimes are medians of %d runs, from starting the program or sending the key to the last byte "
-             "of its output.\n",
+             "of its output; the key rate from sending the burst to the status row showing the row the last "
+             "key reached.\n",
              runs);
     report += line;
     fputs(report.c_str(), stdout);

@@ -36,6 +36,11 @@ CursorPos shown_cursor{};
 // A key event reported with a repeat count gives the key that many times.
 Key repeated_key{};
 WORD repeats_left = 0;
+// The input records read in one call and not yet taken.
+constexpr DWORD record_capacity = 128;
+INPUT_RECORD records[record_capacity];
+DWORD records_read = 0;
+DWORD records_taken = 0;
 
 SHORT to_short(int value) {
     return static_cast<SHORT>(value);
@@ -247,7 +252,33 @@ bool output_is_console() {
            GetFileType(standard) == FILE_TYPE_CHAR && GetConsoleMode(standard, &mode);
 }
 
-bool open_windows_console() {
+namespace {
+// Whether the program runs under Wine: its ntdll says so.
+bool under_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Whether standard input is the console itself.
+bool input_is_console() {
+    HANDLE standard = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    return standard != nullptr && standard != INVALID_HANDLE_VALUE && GetConsoleMode(standard, &mode);
+}
+
+// Opens the console's input and screen and takes their modes; false, with
+// a message written, when there is no console to read and show.
+bool open_windows_console_handles() {
+    // The keys are read from the console (CONIN$) whatever standard input
+    // is. Wine's console host on a terminal reads the terminal only when
+    // it is its standard input: with standard input redirected the console
+    // gets no keys and the terminal stays in its line mode.
+    if (under_wine() && !input_is_console()) {
+        write_error("the viewer reads its keys from the console, and under Wine the console reads "
+                    "the terminal only when it is standard input: run it without redirecting "
+                    "standard input\r\n");
+        return false;
+    }
     input = open_console_handle(L"CONIN$");
     output = open_console_handle(L"CONOUT$");
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -257,6 +288,13 @@ bool open_windows_console() {
         write_error("the viewer needs a console window to show the document in\r\n");
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool open_windows_console() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!open_windows_console_handles() || !GetConsoleScreenBufferInfo(output, &info)) return false;
     if (!make_window_fit(info)) {
         char text[80];
         char* at = copy_text(text, "the console window is ");
@@ -310,21 +348,32 @@ void close_windows_console() {
     SetConsoleTextAttribute(output, saved_attributes);
 }
 
+namespace {
+// The next input record: one of those read before, or, when none is left,
+// the screen brought up to date and every record waiting read in one call.
+// Keys that wait behind others are taken without a frame between them.
+const INPUT_RECORD& next_record() {
+    while (records_taken == records_read) {
+        update_windows_console();
+        records_taken = 0;
+        records_read = 0;
+        if (!ReadConsoleInputW(input, records, record_capacity, &records_read)) {
+            // The console is gone: nothing more can be read or shown.
+            close_windows_console();
+            ExitProcess(1);
+        }
+    }
+    return records[records_taken++];
+}
+}  // namespace
+
 Key read_key() {
     if (repeats_left > 0) {
         --repeats_left;
         return repeated_key;
     }
     for (;;) {
-        update_windows_console();
-        INPUT_RECORD record;
-        DWORD count = 0;
-        if (!ReadConsoleInputW(input, &record, 1, &count)) {
-            // The console is gone: nothing more can be read or shown.
-            close_windows_console();
-            ExitProcess(1);
-        }
-        if (count == 0) continue;
+        const INPUT_RECORD& record = next_record();
         if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             window_shows_screen = take_window();
             continue;

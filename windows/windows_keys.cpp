@@ -1,10 +1,11 @@
 #include "windows/windows_keys.h"
 
 #include "console/cp437.h"
-#include "console/pc_keys.h"
+#include "console/pc_keyboard.h"
 
 namespace {
-using namespace pc_key;
+using pc_keyboard::Form;
+using pc_keyboard::Named;
 
 // Virtual key codes the translation knows by name.
 namespace vk {
@@ -15,62 +16,70 @@ constexpr uint16_t prior = 0x21, next = 0x22, end = 0x23, home = 0x24;
 constexpr uint16_t left = 0x25, up = 0x26, right = 0x27, down = 0x28;
 constexpr uint16_t insert = 0x2D, del = 0x2E;
 constexpr uint16_t lwin = 0x5B, rwin = 0x5C, apps = 0x5D;
-constexpr uint16_t numpad0 = 0x60, numpad9 = 0x69, decimal = 0x6E;
-constexpr uint16_t f1 = 0x70, f10 = 0x79, f11 = 0x7A, f12 = 0x7B, f24 = 0x87;
+constexpr uint16_t numpad0 = 0x60, numpad9 = 0x69, multiply = 0x6A, add = 0x6B, subtract = 0x6D;
+constexpr uint16_t decimal = 0x6E, divide = 0x6F;
+constexpr uint16_t f1 = 0x70, f12 = 0x7B, f24 = 0x87;
 constexpr uint16_t numlock = 0x90, scroll = 0x91;
 constexpr uint16_t lshift = 0xA0, rmenu = 0xA5;
 }  // namespace vk
 
-enum class Shift : uint8_t { none, shift, ctrl, alt };
-
-Shift shift_of(uint32_t state) {
+Form form_of(uint32_t state) {
     using namespace console_key_state;
-    if ((state & (left_alt | right_alt)) != 0) return Shift::alt;
-    if ((state & (left_ctrl | right_ctrl)) != 0) return Shift::ctrl;
-    if ((state & shift) != 0) return Shift::shift;
-    return Shift::none;
+    return pc_keyboard::form_of((state & shift) != 0, (state & (left_ctrl | right_ctrl)) != 0,
+                                (state & (left_alt | right_alt)) != 0);
 }
 
-constexpr KeyTranslation key(uint8_t scan, uint8_t character) {
-    return {true, Key{scan, character}};
+KeyTranslation given(Key key) {
+    if (!pc_keyboard::is_key(key)) return {false, {}};
+    return {true, key};
 }
 
-// The cursor block and its keypad twins, in the order Home, Up, PgUp,
-// Left, (5), Right, End, Down, PgDn, Ins, Del: plain, Ctrl and Alt scans.
+// The cursor block's keys and the keypad digit each shares a key with:
+// the grey key when the console marks it enhanced, else the keypad's.
 struct Movement {
     uint16_t virtual_key;
-    uint8_t scan, ctrl, alt;
+    Named grey;
+    uint8_t keypad_digit;
 };
 constexpr Movement movements[] = {
-    {vk::home, scan_home, 0x77, 0x97},         {vk::up, scan_up, 0x8D, 0x98},
-    {vk::prior, scan_page_up, 0x84, 0x99},     {vk::left, scan_left, 0x73, 0x9B},
-    {vk::clear, scan_keypad_5, 0x8F, 0x00},    {vk::right, scan_right, 0x74, 0x9D},
-    {vk::end, scan_end, 0x75, 0x9F},           {vk::down, scan_down, 0x91, 0xA0},
-    {vk::next, scan_page_down, 0x76, 0xA1},    {vk::insert, scan_ins, 0x92, 0xA2},
-    {vk::del, scan_del, 0x93, 0xA3},
+    {vk::home, Named::home, 7},           {vk::up, Named::up, 8},
+    {vk::prior, Named::page_up, 9},       {vk::left, Named::left, 4},
+    {vk::right, Named::right, 6},         {vk::end, Named::end, 1},
+    {vk::down, Named::down, 2},           {vk::next, Named::page_down, 3},
+    {vk::insert, Named::insert, 0},       {vk::del, Named::del, pc_keyboard::keypad_point},
+    {vk::clear, Named::named_count, 5},
 };
 
-// The keypad digits with Num Lock on: the scan code of the key the digit
-// is printed on.
-constexpr uint8_t keypad_scans[10] = {scan_ins,  scan_end,      scan_down,  scan_page_down, scan_left,
-                                      scan_keypad_5, scan_right, scan_home, scan_up,        scan_page_up};
+bool is_shift_or_lock(uint16_t v) {
+    switch (v) {
+        case vk::shift: case vk::control: case vk::menu: case vk::capital: case vk::numlock:
+        case vk::scroll: case vk::lwin: case vk::rwin: case vk::apps: case vk::pause:
+            return true;
+        default:
+            return v >= vk::lshift && v <= vk::rmenu;
+    }
+}
 
-KeyTranslation function_key(uint16_t virtual_key, Shift shift) {
-    if (virtual_key <= vk::f10) {
-        auto n = static_cast<uint8_t>(virtual_key - vk::f1);  // 0 to 9
-        switch (shift) {
-            case Shift::none: return key(static_cast<uint8_t>(scan_f1 + n), 0);
-            case Shift::shift: return key(static_cast<uint8_t>(scan_shift_f1 + n), 0);
-            case Shift::ctrl: return key(static_cast<uint8_t>(scan_ctrl_f1 + n), 0);
-            case Shift::alt: return key(static_cast<uint8_t>(scan_alt_f1 + n), 0);
-        }
+// The keys the console names by virtual key alone; false in found for
+// the others.
+Key named_by_virtual_key(uint16_t v, bool enhanced, Form form, bool& found) {
+    found = true;
+    switch (v) {
+        case vk::escape: return pc_keyboard::named_key(Named::escape, form);
+        case vk::enter: return pc_keyboard::named_key(enhanced ? Named::keypad_enter : Named::enter, form);
+        case vk::back: return pc_keyboard::named_key(Named::backspace, form);
+        case vk::tab: return pc_keyboard::named_key(Named::tab, form);
+        case vk::space: return pc_keyboard::named_key(Named::space, form);
+        case vk::multiply: return pc_keyboard::named_key(Named::keypad_star, form);
+        case vk::subtract: return pc_keyboard::named_key(Named::keypad_minus, form);
+        case vk::add: return pc_keyboard::named_key(Named::keypad_plus, form);
+        case vk::divide: return pc_keyboard::named_key(Named::keypad_slash, form);
+        default: break;
     }
-    if (virtual_key <= vk::f12) {
-        auto n = static_cast<uint8_t>(virtual_key - vk::f11);  // 0 or 1
-        constexpr uint8_t base[4] = {scan_f11, scan_shift_f11, scan_ctrl_f11, scan_alt_f11};
-        return key(static_cast<uint8_t>(base[static_cast<int>(shift)] + n), 0);
-    }
-    return {false, {}};  // F13-F24: no PC key
+    if (v >= vk::f1 && v <= vk::f12) return pc_keyboard::named_key(static_cast<Named>(Named::f1 + (v - vk::f1)), form);
+    if (v > vk::f12 && v <= vk::f24) return {0, 0};  // F13-F24: no PC key
+    found = false;
+    return {0, 0};
 }
 
 uint8_t cp437_of(uint16_t character) {
@@ -79,70 +88,40 @@ uint8_t cp437_of(uint16_t character) {
     int16_t byte = unicode_to_cp437(character);
     return byte < 0 ? 0 : static_cast<uint8_t>(byte);
 }
+
+// A character key: alone and with Shift, its position code as the console
+// reports it and its character (whatever the layout) in code page 437;
+// with Ctrl and Alt, the codes of the US-layout key in that position.
+Key character_key(const ConsoleKeyPress& press, Form form) {
+    const auto scan = static_cast<uint8_t>(press.scan);
+    if (form == pc_keyboard::plain || form == pc_keyboard::shift) return {scan, cp437_of(press.character)};
+    const uint8_t base = pc_keyboard::character_of_scan(scan);
+    if (base != 0) return pc_keyboard::character_key(base, form);
+    // A key the US layout does not have: Alt gives its position alone,
+    // Ctrl a control character where the console gives one.
+    if (form == pc_keyboard::alt) return {scan, 0};
+    return press.character < 0x20 ? Key{scan, static_cast<uint8_t>(press.character)} : Key{0, 0};
+}
 }  // namespace
 
 KeyTranslation translate_key_press(const ConsoleKeyPress& press) {
     const uint16_t v = press.virtual_key;
-    const Shift shift = shift_of(press.state);
-    switch (v) {
-        case vk::shift: case vk::control: case vk::menu: case vk::capital: case vk::numlock:
-        case vk::scroll: case vk::lwin: case vk::rwin: case vk::apps: case vk::pause:
-            return {false, {}};
-        case vk::escape:
-            return key(scan_esc, shift == Shift::alt ? 0 : char_esc);
-        case vk::enter:
-            switch (shift) {
-                case Shift::alt: return key(scan_enter, 0);
-                case Shift::ctrl: return key(scan_enter, char_line_feed);
-                default: return key(scan_enter, char_enter);
-            }
-        case vk::back:
-            switch (shift) {
-                case Shift::alt: return key(scan_backspace, 0);
-                case Shift::ctrl: return key(scan_backspace, char_delete);
-                default: return key(scan_backspace, char_backspace);
-            }
-        case vk::tab:
-            switch (shift) {
-                case Shift::alt: return key(0xA5, 0);
-                case Shift::ctrl: return key(0x94, 0);
-                case Shift::shift: return key(scan_tab, 0);
-                default: return key(scan_tab, char_tab);
-            }
-        default:
-            break;
-    }
-    if (v >= vk::lshift && v <= vk::rmenu) return {false, {}};
-    if (v >= vk::f1 && v <= vk::f24) return function_key(v, shift);
+    if (is_shift_or_lock(v)) return {false, {}};
+    const Form form = form_of(press.state);
+    const bool enhanced = (press.state & console_key_state::enhanced) != 0;
+    bool found = false;
+    const Key named = named_by_virtual_key(v, enhanced, form, found);
+    if (found) return given(named);
     for (const Movement& m : movements) {
         if (m.virtual_key != v) continue;
-        // The keypad's own key with Num Lock on gives a digit (Windows
-        // reports it as a numpad key below); here it is a movement.
-        switch (shift) {
-            case Shift::ctrl: return key(m.ctrl, 0);
-            case Shift::alt: return m.alt == 0 ? KeyTranslation{false, {}} : key(m.alt, 0);
-            default: return key(m.scan, 0);
-        }
+        if (enhanced && m.grey != Named::named_count) return given(pc_keyboard::named_key(m.grey, form));
+        const bool num_lock = (press.state & console_key_state::num_lock) != 0;
+        return given(pc_keyboard::keypad_key(m.keypad_digit, num_lock, form));
     }
+    // The keypad's digits and point as the console gives them with Num Lock on.
     if (v >= vk::numpad0 && v <= vk::numpad9) {
-        auto digit = static_cast<uint8_t>(v - vk::numpad0);
-        return key(keypad_scans[digit], static_cast<uint8_t>('0' + digit));
+        return given(pc_keyboard::keypad_key(static_cast<uint8_t>(v - vk::numpad0), true, form));
     }
-    if (v == vk::decimal) return key(scan_del, cp437_of(press.character));
-    // A character key: its position code as the console reports it and
-    // its character in code page 437. Alt forms carry no character, as
-    // the BIOS gives them.
-    auto scan = static_cast<uint8_t>(press.scan);
-    if (shift == Shift::alt) {
-        // Alt with the top row 1 ... = has codes of its own.
-        if (scan >= scan_1 && scan <= scan_equals) scan = static_cast<uint8_t>(scan - scan_1 + scan_alt_1);
-        return key(scan, 0);
-    }
-    if (v == vk::space) return key(scan_space, char_space);
-    if (press.character == 0) {
-        // Ctrl with a key that has no control character (Ctrl+1, ...): the
-        // PC gives nothing for most of them.
-        return {false, {}};
-    }
-    return key(scan, cp437_of(press.character));
+    if (v == vk::decimal) return given(pc_keyboard::keypad_key(pc_keyboard::keypad_point, true, form));
+    return given(character_key(press, form));
 }

@@ -1,6 +1,7 @@
 // Key events of the Windows console as the PC keyboard service gives them:
 // the virtual key, scan code, character and Shift/Ctrl/Alt state of a key
-// press become the PC's scan and character codes. Written without the
+// press become the PC's scan and character codes (console/pc_keyboard):
+// the grey keys (marked enhanced) with E0h, the keypad's by Num Lock. Written without the
 // Windows headers so that the table can be checked on any host.
 #pragma once
 #include <stdint.h>
@@ -29,5 +30,6 @@ constexpr uint32_t left_alt = 0x0002;
 constexpr uint32_t right_ctrl = 0x0004;
 constexpr uint32_t left_ctrl = 0x0008;
 constexpr uint32_t shift = 0x0010;
+constexpr uint32_t num_lock = 0x0020;
 constexpr uint32_t enhanced = 0x0100;
 }  // namespace console_key_state

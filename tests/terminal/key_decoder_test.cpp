@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pc_key_cases.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -451,6 +453,79 @@ TEST(KeyDecoder, Utf8WithoutACodePage437GlyphOrMalformedIsDropped) {
     }
     EXPECT_EQ(decode("\xe2\x96", true).consumed, 0u);  // the rest may come
     EXPECT_EQ(decode("\xe2\x96", false).consumed, 2u);
+}
+
+// What an xterm sends for a key of the PC keyboard table, with the
+// modifier parameter where one is needed (Shift 2, Alt 3, Ctrl 5), or ""
+// for a key a terminal does not tell apart: the keypad's keys but 5 send
+// what the main block's do, and F11 and F12 the codes this decoder reads
+// as Shift+F1 and Shift+F2.
+std::string terminal_bytes(const pagina_test::PcKeyCase& c) {
+    using namespace pc_keyboard;
+    using K = pagina_test::PcKeyCase;
+    const int m = c.form == shift ? 2 : c.form == alt ? 3 : c.form == ctrl ? 5 : 1;
+    const std::string mod = std::to_string(m);
+    auto letter = [&](char final) { return m == 1 ? E + "[" + final : E + "[1;" + mod + final; };
+    auto tilde = [&](int n) { return E + "[" + std::to_string(n) + (m == 1 ? "" : ";" + mod) + "~"; };
+    auto character = [&](int code, const std::string& alone) {
+        if (c.form == plain) return alone;
+        if (c.form == alt) return E + alone;
+        return E + "[" + std::to_string(code) + ";" + mod + "u";
+    };
+    if (c.kind == K::keypad) {
+        if (c.key != 5 || c.num_lock || c.form == shift) return "";
+        return letter('E');
+    }
+    if (c.kind == K::typing) {
+        const std::string base(1, static_cast<char>(c.key));
+        switch (c.form) {
+            case plain: return base;
+            case shift: return std::string(1, static_cast<char>(c.character));
+            case ctrl: return E + "[27;5;" + std::to_string(c.key) + "~";
+            default: return E + base;
+        }
+    }
+    constexpr int function_numbers[] = {15, 17, 18, 19, 20, 21};
+    switch (c.key) {
+        case Named::up: return letter('A');
+        case Named::down: return letter('B');
+        case Named::right: return letter('C');
+        case Named::left: return letter('D');
+        case Named::home: return letter('H');
+        case Named::end: return letter('F');
+        case Named::page_up: return tilde(5);
+        case Named::page_down: return tilde(6);
+        case Named::insert: return tilde(2);
+        case Named::del: return tilde(3);
+        case Named::f1: case Named::f2: case Named::f3: case Named::f4:
+            return m == 1 ? E + "O" + static_cast<char>('P' + c.key - Named::f1)
+                          : letter(static_cast<char>('P' + c.key - Named::f1));
+        case Named::f5: case Named::f6: case Named::f7: case Named::f8: case Named::f9: case Named::f10:
+            return tilde(function_numbers[c.key - Named::f5]);
+        case Named::escape: return c.form == alt ? E + E : character(27, E);
+        case Named::enter: return character(13, "\r");
+        case Named::backspace: return character(127, "\x7f");
+        case Named::tab: return c.form == shift ? E + "[Z" : character(9, "\t");
+        case Named::space: return character(32, " ");
+        default: return "";
+    }
+}
+
+TEST(KeyDecoder, GivesWhatTheBiosGivesForEveryKeyATerminalTellsApart) {
+    int checked = 0;
+    for (const pagina_test::PcKeyCase& c : pagina_test::pc_key_cases()) {
+        const std::string bytes = terminal_bytes(c);
+        if (bytes.empty()) continue;
+        SCOPED_TRACE(std::string(c.name) + ": " + describe(bytes));
+        KeyDecoding d = decode(bytes);
+        EXPECT_EQ(d.consumed, bytes.size());
+        ASSERT_EQ(d.has_key, c.has_key);
+        ++checked;
+        if (!c.has_key) continue;
+        EXPECT_EQ(d.key.scan, c.scan);
+        EXPECT_EQ(d.key.character, c.character);
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // Arbitrary bytes: every call consumes at least one byte and at most what

@@ -126,6 +126,36 @@ TEST_F(WindowsConsoleTest, AKilledViewerLeavesTheTerminalAsItWas) {
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
+// Under Wine the console reads the terminal only when it is standard
+// input: with standard input redirected the viewer could never get a key,
+// so it says why and ends, drawing nothing, the terminal as it was.
+TEST_F(WindowsConsoleTest, StandardInputRedirectedUnderWineIsRefusedWithAMessage) {
+    for (const char* input : {"/dev/null", "report.txt"}) {
+        SCOPED_TRACE(input);
+        write_bytes((folder / "report.txt").string(), {'x', '\r', '\n'});
+        TerminalSession session;
+        SessionOptions redirected = options;
+        redirected.arguments = {"-c", "exec \"$0\" \"$1\" <\"$2\"", PAGINA_WINE, viewer, input};
+        redirected.environment = wine_environment();
+        ASSERT_TRUE(session.start("/bin/sh", redirected));
+        EXPECT_EQ(session.wait_exit(first_frame_ms), std::optional<int>(1));
+        const std::string expected = "run it without redirecting standard input";
+        std::string shown;
+        session.wait_until(
+            [&] {
+                shown.clear();
+                for (int row = 0; row < options.rows; ++row) shown += session.row_text(row);
+                return shown.find(expected) != std::string::npos;
+            },
+            key_frame_ms);
+        EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(banner), std::string::npos) << "the screen was drawn";
+        session.wait_until([&] { return session.stty_settings() == session.initial_stty_settings(); },
+                           key_frame_ms);
+        EXPECT_EQ(session.stty_settings(), session.initial_stty_settings());
+    }
+}
+
 TEST_F(WindowsConsoleTest, CtrlCIsAKey) {
     // Processed input is off: Ctrl+C reaches the viewer as a key (find
     // next) and does not end it.

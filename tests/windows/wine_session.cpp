@@ -39,12 +39,13 @@ bool wine_available() {
     return PAGINA_WINE[0] != 0 && prefix.good();
 }
 
+std::vector<std::string> wine_environment() {
+    return {std::string("WINEPREFIX=") + PAGINA_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+            "DISPLAY=", "WAYLAND_DISPLAY="};
+}
+
 bool start_under_wine(TerminalSession& session, const std::string& program, SessionOptions options) {
-    options.environment.push_back(std::string("WINEPREFIX=") + PAGINA_WINE_PREFIX);
-    options.environment.push_back("WINEDEBUG=-all");
-    options.environment.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
-    options.environment.push_back("DISPLAY=");
-    options.environment.push_back("WAYLAND_DISPLAY=");
+    for (const std::string& entry : wine_environment()) options.environment.push_back(entry);
     options.arguments.insert(options.arguments.begin(), program);
     return session.start(PAGINA_WINE, options);
 }

@@ -27,6 +27,10 @@ std::vector<uint8_t> make_windows_viewer(const std::vector<uint8_t>& image, cons
 // Whether Wine and the tests' prefix are there.
 bool wine_available();
 
+// The environment entries every Wine run of the tests has: the tests'
+// prefix, Wine's messages and display off.
+std::vector<std::string> wine_environment();
+
 // Starts `wine PROGRAM` in a pseudo-terminal of the options' size, in the
 // tests' prefix with Wine's messages off.
 bool start_under_wine(TerminalSession& session, const std::string& program, SessionOptions options = {});
