@@ -246,36 +246,26 @@ function readAgain() {
 }
 
 // ---- Keys ------------------------------------------------------------------
-// PC scan and character codes (US layout) of the keys the page takes: alone,
-// with Shift, with Ctrl, with Alt.
+// PC scan and character codes (US layout) of the keys the page takes, made
+// from the project's table: two bytes a code, four codes a key (alone, with
+// Shift, with Ctrl, with Alt; 0 where the BIOS gives none): the named keys
+// in NAMED_ORDER and the keypad's other keys; the keypad's digits and point,
+// each with Num Lock off and on; printable ASCII from 0x20 on, the first
+// code the character as typed.
+const PC_KEYBOARD = Uint8Array.from(atob("@PC_KEYBOARD@"), c => c.charCodeAt(0));
+const pcCode = (index, form) => PC_KEYBOARD[8 * index + 2 * form] << 8 | PC_KEYBOARD[8 * index + 2 * form + 1];
 const key = (scan, character) => scan << 8 | character;
-const grey = (scan, ctrl, alt) => [key(scan, 0xE0), key(scan, 0xE0), key(ctrl, 0xE0), key(alt, 0)];
-const NAMED = {
-  ArrowUp: grey(0x48, 0x8D, 0x98), ArrowDown: grey(0x50, 0x91, 0xA0), ArrowRight: grey(0x4D, 0x74, 0x9D),
-  ArrowLeft: grey(0x4B, 0x73, 0x9B), Home: grey(0x47, 0x77, 0x97), End: grey(0x4F, 0x75, 0x9F),
-  PageUp: grey(0x49, 0x84, 0x99), PageDown: grey(0x51, 0x76, 0xA1), Insert: grey(0x52, 0x92, 0xA2),
-  Delete: grey(0x53, 0x93, 0xA3),
-  Tab: [key(0x0F, 9), key(0x0F, 0), key(0x94, 0), key(0xA5, 0)],
-  Enter: [key(0x1C, 13), key(0x1C, 13), key(0x1C, 10), key(0x1C, 0)],
-  Backspace: [key(0x0E, 8), key(0x0E, 8), key(0x0E, 0x7F), key(0x0E, 0)],
-  Escape: [key(0x01, 0x1B), key(0x01, 0x1B), key(0x01, 0x1B), key(0x01, 0)],
-  F11: [key(0x85, 0), key(0x87, 0), key(0x89, 0), key(0x8B, 0)],
-  F12: [key(0x86, 0), key(0x88, 0), key(0x8A, 0), key(0x8C, 0)],
-};
-for (let n = 1; n <= 10; n++) NAMED["F" + n] = [0x3A, 0x53, 0x5D, 0x67].map(base => key(base + n, 0));
-// The keypad's keys with Num Lock off: the scan code, character 0.
-const KEYPAD = {Numpad8: 0x48, Numpad2: 0x50, Numpad6: 0x4D, Numpad4: 0x4B, Numpad7: 0x47, Numpad1: 0x4F,
-  Numpad9: 0x49, Numpad3: 0x51, Numpad0: 0x52, NumpadDecimal: 0x53, Numpad5: 0x4C};
-// Scan codes of printable ASCII from 0x20 on.
-const ASCII_SCAN = [0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-  0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-  0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-  0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-  0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-  0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29];
-// Ctrl with the keys whose control character is not their letter's.
-const CTRL_SYMBOL = {Digit2: key(0x03, 0), Digit6: key(0x07, 0x1E), Minus: key(0x0C, 0x1F),
-  BracketLeft: key(0x1A, 0x1B), BracketRight: key(0x1B, 0x1D), Backslash: key(0x2B, 0x1C)};
+const NAMED_ORDER = ["ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft", "Home", "End", "PageUp", "PageDown",
+  "Insert", "Delete", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+  "Tab", "Enter", "Backspace", "Escape"];
+const NAMED = {};
+NAMED_ORDER.forEach((name, i) => { NAMED[name] = [0, 1, 2, 3].map(form => pcCode(i, form)); });
+const KEYPAD_NAMED = {NumpadMultiply: 27, NumpadSubtract: 28, NumpadAdd: 29, NumpadDivide: 30, NumpadEnter: 31};
+const KEYPAD = ["Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7",
+  "Numpad8", "Numpad9", "NumpadDecimal"];
+const KEYPAD_AT = 32, CHARACTERS_AT = KEYPAD_AT + 2 * KEYPAD.length;
+const ASCII_SCAN = Array.from({length: 95}, (_, i) => pcCode(CHARACTERS_AT + i, 0) >> 8);
+const given = code => code === 0 ? -1 : code;
 const BYTE_OF = new Map();
 for (let b = 0x80; b < 256; b++) BYTE_OF.set(GLYPHS[b], b);
 
@@ -285,21 +275,16 @@ function pcKey(e) {
   const ctrl = e.ctrlKey && !e.getModifierState("AltGraph");
   const form = alt ? 3 : ctrl ? 2 : e.shiftKey ? 1 : 0;
   if (e.metaKey || e.isComposing) return -1;
-  // With Num Lock on, the keypad gives its digit with the key's scan code.
-  if (e.code in KEYPAD) return key(KEYPAD[e.code], /^[0-9.]$/.test(e.key) ? e.key.charCodeAt(0) : 0);
-  if (e.key in NAMED) return NAMED[e.key][form];
+  // The keypad: its digit where the browser gives one (Num Lock on, or
+  // off with Shift), else the movement key; with Ctrl or Alt, their codes.
+  const pad = KEYPAD.indexOf(e.code);
+  if (pad >= 0) return given(pcCode(KEYPAD_AT + 2 * pad + (/^[0-9.]$/.test(e.key) ? 1 : 0), form > 1 ? form : 0));
+  if (e.code in KEYPAD_NAMED) return given(pcCode(KEYPAD_NAMED[e.code], form));
+  if (e.key in NAMED) return given(NAMED[e.key][form]);
   if ([...e.key].length !== 1) return -1;
   const c = e.key.codePointAt(0);
   if (!alt && !ctrl) return typedKey(e.key);
-  if (c >= 0x20 && c < 0x7F) {
-    const scan = ASCII_SCAN[c - 0x20];
-    if (alt) return key(scan >= 0x02 && scan <= 0x0D ? scan + 0x76 : scan, c === 0x20 ? 0x20 : 0);
-    if (ctrl) {
-      if (/^[a-z]$/i.test(e.key)) return key(scan, c & 0x1F);
-      return e.code in CTRL_SYMBOL ? CTRL_SYMBOL[e.code] : c === 0x20 ? key(0x39, 0x20) : -1;
-    }
-  }
-  return -1;
+  return c >= 0x20 && c < 0x7F ? given(pcCode(CHARACTERS_AT + c - 0x20, form)) : -1;
 }
 // A typed character: printable ASCII with its key's scan code, another
 // character with a code page 437 byte with scan code 0; -1 for the rest.

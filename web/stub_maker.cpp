@@ -17,6 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "console/pc_keyboard.h"
 #include "tools/base64.h"
 
 namespace {
@@ -149,6 +150,32 @@ std::string attribute_fields_string() {
            std::to_string(attr_background_shift) + ' ' + std::to_string(attr_blink);
 }
 
+// The PC keyboard's codes for the page, two bytes (scan, character) a
+// code, four codes (alone, Shift, Ctrl, Alt) a key: the named keys; the
+// keypad's digits and point, each with Num Lock off and on; printable
+// ASCII, the first code the character as typed. In base64.
+std::string pc_keyboard_string() {
+    std::string bytes;
+    auto put = [&](Key code) {
+        bytes += static_cast<char>(code.scan);
+        bytes += static_cast<char>(code.character);
+    };
+    using namespace pc_keyboard;
+    for (const Forms& forms : named_keys) {
+        for (const Key& code : forms.form) put(code);
+    }
+    for (uint8_t digit = 0; digit <= keypad_point; ++digit) {
+        for (bool num_lock : {false, true}) {
+            for (int form = plain; form < form_count; ++form) put(keypad_key(digit, num_lock, static_cast<Form>(form)));
+        }
+    }
+    for (uint8_t c = 0x20; c < 0x7F; ++c) {
+        put({ascii_scans[c - 0x20], c});
+        for (int form = shift; form < form_count; ++form) put(character_key(c, static_cast<Form>(form)));
+    }
+    return base64(bytes);
+}
+
 // Comment lines, indentation and empty lines go; every line's statement
 // stays on a line of its own.
 std::string compact(const std::string& source, const char* comment) {
@@ -205,6 +232,7 @@ int main(int argc, char** argv) {
         {"@BOX_ARMS@", box_arms_string()},
         {"@PALETTE@", palette_string()},
         {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
+        {"@PC_KEYBOARD@", pc_keyboard_string()},
         {"@MODULE@", base64(module)},
     };
     for (const auto& [marker, value] : script_places) {
