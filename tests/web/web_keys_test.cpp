@@ -30,15 +30,6 @@ std::string lines_between(const std::string& script, const std::string& from, co
     return script.substr(start + 1, end - start);
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 const char* const named_keys[] = {"ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft", "Home", "End", "PageUp",
                                   "PageDown", "Insert", "Delete", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
                                   "F8", "F9", "F10", "F11", "F12", "Tab", "Enter", "Backspace", "Escape"};
@@ -105,7 +96,10 @@ TEST(WebKeys, GivesWhatTheBiosGivesForEveryKey) {
         const Event e = browser_event(c);
         if (e.code.empty()) continue;
         checked.push_back(&c);
-        events += std::string(events.size() > 1 ? "," : "") + "{code:" + quoted(e.code) + ",key:" + quoted(e.key) +
+        // Codes are names of letters and digits; a typed key its code point.
+        const std::string key = e.key.size() == 1 ? "String.fromCharCode(" + std::to_string(e.key[0]) + ")"
+                                                   : "\"" + e.key + "\"";
+        events += std::string(events.size() > 1 ? "," : "") + "{code:\"" + e.code + "\",key:" + key +
                   ",shiftKey:" + (c.form == pc_keyboard::shift ? "true" : "false") +
                   ",ctrlKey:" + (c.form == pc_keyboard::ctrl ? "true" : "false") +
                   ",altKey:" + (c.form == pc_keyboard::alt ? "true" : "false") + "}";
