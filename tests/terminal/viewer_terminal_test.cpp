@@ -405,6 +405,39 @@ TEST_F(ViewerInTerminal, TheAlternateScreenIsUsedWhereTheTerminalHasOne) {
     }
 }
 
+// What a terminal sends that is not a key (replies, reports, a click with
+// mouse reporting left on by another program) changes nothing: each is
+// dropped whole, and the Down behind it is the only key.
+TEST_F(ViewerInTerminal, TerminalRepliesAndMouseReportsAreNotKeys) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(200));
+    TerminalSession term;
+    ASSERT_TRUE(term.start(viewer));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    const std::string long_title = E + "]l" + std::string(400, 'N') + "\x07";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a click at column 52", E + "[M T%"},
+        {"a version reply", E + "P>|XTerm(388)" + E + "\\"},
+        {"a title report", E + "]lPagina" + E + "\\"},
+        {"a long title report", long_title},
+        {"a kitty release event", E + "[116;1:3u"},
+        {"paste markers", E + "[200~" + E + "[201~"},
+    };
+    int row = 1;
+    for (const auto& c : cases) {
+        term.send(c.bytes + E + "[B");
+        char expected[16];
+        snprintf(expected, sizeof expected, "Row=%04d", ++row);
+        EXPECT_TRUE(term.wait_for_text(24, expected)) << c.what << ": " << term.row_text(24);
+    }
+    EXPECT_EQ(term.row_text(5).find("ENTER:"), std::string::npos) << "the print prompt opened";
+    EXPECT_TRUE(term.running());
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(), 0);
+}
+
 TEST_F(ViewerInTerminal, ALoneEscQuitsButEscStartingASequenceDoesNot) {
     std::string viewer = fixture("NUMBERS", numbered_lines(60));
     TerminalSession term;
