@@ -378,10 +378,11 @@ Key read_key() {
             window_shows_screen = take_window();
             continue;
         }
-        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-        KeyTranslation t = translate_key_press(
-            {k.wVirtualKeyCode, k.wVirtualScanCode, static_cast<uint16_t>(k.uChar.UnicodeChar), k.dwControlKeyState});
+        const ConsoleKeyPress event = {k.wVirtualKeyCode, k.wVirtualScanCode,
+                                       static_cast<uint16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
+        KeyTranslation t = k.bKeyDown ? translate_key_press(event) : translate_key_release(event);
         if (!t.has_key) continue;
         if (k.wRepeatCount > 1) {
             repeated_key = t.key;

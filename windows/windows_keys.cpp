@@ -125,3 +125,8 @@ KeyTranslation translate_key_press(const ConsoleKeyPress& press) {
     if (v == vk::decimal) return given(pc_keyboard::keypad_key(pc_keyboard::keypad_point, true, form));
     return given(character_key(press, form));
 }
+
+KeyTranslation translate_key_release(const ConsoleKeyPress& release) {
+    if (release.virtual_key != vk::menu || release.character == 0) return {false, {}};
+    return given({0, cp437_of(release.character)});
+}

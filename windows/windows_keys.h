@@ -23,6 +23,11 @@ struct KeyTranslation {
 
 KeyTranslation translate_key_press(const ConsoleKeyPress& press);
 
+// A key release: only Alt let go after digits typed on the keypad gives a
+// key, the character whose code the digits made (the console reports it
+// on Alt's release), with scan code 0, as the BIOS gives it.
+KeyTranslation translate_key_release(const ConsoleKeyPress& release);
+
 // dwControlKeyState bits.
 namespace console_key_state {
 constexpr uint32_t right_alt = 0x0001;

@@ -185,6 +185,33 @@ ConsoleKeyPress console_event(const pagina_test::PcKeyCase& c) {
     return {virtual_key_of(c.key), pc_keyboard::ascii_scans[c.key - 0x20], character, state};
 }
 
+// Alt held while digits are typed on the keypad: the console reports the
+// character they make on Alt's release; that is the key, with scan code
+// 0. Other releases give nothing.
+TEST(KeyTranslation, AltReleasedAfterKeypadDigitsGivesTheirCharacter) {
+    const struct {
+        const char* name;
+        ConsoleKeyPress release;
+        bool has_key;
+        uint8_t character;
+    } releases[] = {
+        {"AltKeypad65", {0x12, 0x38, 'A', 0}, true, 'A'},
+        {"AltKeypad130", {0x12, 0x38, 0x00E9, 0}, true, 0x82},  // e acute, byte 82h
+        {"AltKeypad1", {0x12, 0x38, 0x263A, 0}, true, 0x01},    // the smiley of byte 1
+        {"AltAlone", {0x12, 0x38, 0, 0}, false, 0},
+        {"LetterReleased", {0x41, 0x1E, 'a', 0}, false, 0},
+        {"AltOutsideCodePage", {0x12, 0x38, 0x20AC, 0}, false, 0},
+    };
+    for (const auto& c : releases) {
+        SCOPED_TRACE(c.name);
+        KeyTranslation t = translate_key_release(c.release);
+        ASSERT_EQ(t.has_key, c.has_key);
+        if (!c.has_key) continue;
+        EXPECT_EQ(t.key.scan, 0);
+        EXPECT_EQ(t.key.character, c.character);
+    }
+}
+
 TEST(KeyTranslation, GivesWhatTheBiosGivesForEveryKey) {
     for (const pagina_test::PcKeyCase& c : pagina_test::pc_key_cases()) {
         SCOPED_TRACE(c.name);
