@@ -346,6 +346,12 @@ TEST_F(InstalledBuilder, FindPackageRefusesWhatThePrefixCannotGive) {
         {"a DOS target whose name makes no DOS name",
          "find_package(Pagina REQUIRED)\npagina_add_viewer(_com DOS SOURCE notes.txt)\n",
          "pagina_add_viewer(_com): the name makes no DOS name; give OUTPUT NAME.COM"},
+        {"a kind the function does not know",
+         "find_package(Pagina REQUIRED)\npagina_add_viewer(page HTML SOURCE notes.txt)\n",
+         "pagina_add_viewer(page): unknown arguments: HTML"},
+        {"a keyword without its value",
+         "find_package(Pagina REQUIRED)\npagina_add_viewer(page SOURCE notes.txt TITLE)\n",
+         "pagina_add_viewer(page): TITLE given without a value"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         ProjectRun run = run_project(scratch->file("refusals/" + std::to_string(i)), project_head + cases[i].body,
