@@ -1,5 +1,11 @@
-# Prints the web viewer stub's size: the page without a document (its HTML,
-# style, script and module), and the module's own size.
+# Prints the web viewer stub's size, the page without a document (its HTML,
+# style, script and module), and the module's own; a stub over its budget
+# of 32 KiB stops the build.
+set(budget 32768)
 file(SIZE ${STUB} stub_size)
 file(SIZE ${MODULE} module_size)
-message(STATUS "web viewer stub: ${stub_size} bytes (limit 24,576); WebAssembly module: ${module_size} bytes")
+message(STATUS "web viewer stub: ${stub_size} bytes (limit ${budget}); WebAssembly module: ${module_size} bytes")
+if(stub_size GREATER budget)
+  file(REMOVE ${STUB})
+  message(FATAL_ERROR "the web viewer stub is ${stub_size} bytes, over its budget of ${budget} bytes")
+endif()

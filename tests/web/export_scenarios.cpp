@@ -21,27 +21,26 @@
 #include "tools/web_page.h"
 
 namespace {
-std::string hex(const uint8_t* bytes, size_t count) {
+// Everything is written into streams, not joined with std::string's
+// operator+: gcc 12 at -O3 takes such joins for overlapping copies
+// (-Werror=restrict, a false alarm).
+void write_hex(std::ostream& out, const uint8_t* bytes, size_t count) {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
+    for (size_t i = 0; i < count; ++i) out << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
+void write_quoted(std::ostream& out, const std::string& text) {
+    out << '"';
     for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+        if (c == '"' || c == '\\') out << '\\';
+        out << c;
     }
-    return out + "\"";
+    out << '"';
 }
 
-// The key on the US keyboard that gives this PC key; empty when none does.
-std::string keyboard_key(Key key) {
+// Writes the key on the US keyboard that gives this PC key; false when none
+// does.
+bool write_keyboard_key(std::ostream& out, Key key) {
     struct Named {
         Key key;
         const char* name;
@@ -53,36 +52,58 @@ std::string keyboard_key(Key key) {
         {keys::ins, "Insert"}, {keys::del, "Delete"}, {keys::space, " "},
     };
     for (const Named& n : named) {
-        if (n.key.scan == key.scan && n.key.character == key.character) return n.name;
+        if (n.key.scan == key.scan && n.key.character == key.character) {
+            out << n.name;
+            return true;
+        }
     }
-    if (key.character == 0 && key.scan >= 0x3B && key.scan <= 0x44) return "F" + std::to_string(key.scan - 0x3A);
-    if (key.character == 0 && key.scan >= 0x54 && key.scan <= 0x5D) return "Shift+F" + std::to_string(key.scan - 0x53);
+    if (key.character == 0 && key.scan >= 0x3B && key.scan <= 0x44) {
+        out << 'F' << key.scan - 0x3A;
+        return true;
+    }
+    if (key.character == 0 && key.scan >= 0x54 && key.scan <= 0x5D) {
+        out << "Shift+F" << key.scan - 0x53;
+        return true;
+    }
     for (char digit = '0'; digit <= '9'; ++digit) {
         Key pad = keys::keypad(digit);
-        if (pad.scan == key.scan && pad.character == key.character) return std::string("Numpad") + digit;
+        if (pad.scan == key.scan && pad.character == key.character) {
+            out << "Numpad" << digit;
+            return true;
+        }
     }
     if (key.character >= 1 && key.character <= 26 && keys::typed(static_cast<char>('a' + key.character - 1)).scan == key.scan) {
-        return std::string("Control+") + static_cast<char>('a' + key.character - 1);
+        out << "Control+" << static_cast<char>('a' + key.character - 1);
+        return true;
     }
     if (key.character > 0x20 && key.character < 0x7F) {
         Key typed = keys::typed(static_cast<char>(key.character));
-        if (typed.scan == key.scan) return std::string(1, static_cast<char>(key.character));
+        if (typed.scan == key.scan) {
+            out << static_cast<char>(key.character);
+            return true;
+        }
     }
-    return {};
+    return false;
 }
 
-std::string screen_json(const Snapshot& shot) {
-    return "{\"cells\":\"" + hex(&shot.cells[0][0].character, sizeof shot.cells) + "\",\"cursor\":[" +
-           std::to_string(shot.cursor_row) + "," + std::to_string(shot.cursor_column) + "]}";
+void write_screen(std::ostream& out, const Snapshot& shot) {
+    out << "{\"cells\":\"";
+    write_hex(out, &shot.cells[0][0].character, sizeof shot.cells);
+    out << "\",\"cursor\":[" << int{shot.cursor_row} << "," << int{shot.cursor_column} << "]}";
 }
 
-std::string files_json(const DosFiles& files) {
-    std::string out = "{";
+void write_files(std::ostream& out, const DosFiles& files) {
+    out << '{';
+    bool first = true;
     for (const auto& [name, bytes] : files) {
-        if (out.size() > 1) out += ",";
-        out += quoted(name) + ":\"" + hex(bytes.data(), bytes.size()) + "\"";
+        if (!first) out << ',';
+        first = false;
+        write_quoted(out, name);
+        out << ":\"";
+        write_hex(out, bytes.data(), bytes.size());
+        out << '"';
     }
-    return out + "}";
+    out << '}';
 }
 }  // namespace
 
@@ -99,7 +120,8 @@ int main(int argc, char** argv) {
         uint8_t utf8[4];
         uint16_t code_point = byte == 0 ? uint16_t{' '} : cp437_to_unicode(static_cast<uint8_t>(byte));
         int length = utf8_encode(code_point, utf8);
-        json << (byte ? "," : "") << quoted(std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(length)));
+        if (byte) json << ',';
+        write_quoted(json, std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(length)));
     }
     json << "],\"scenarios\":[";
     bool first = true;
@@ -112,38 +134,59 @@ int main(int argc, char** argv) {
         }
         std::vector<uint8_t> banner(80, 0);
         std::memcpy(banner.data() + 1, s.banner.data(), s.banner.size() < 78 ? s.banner.size() : 78);
-        StubResult page = fill_web_page(stub, banner, image, "Scenario " + s.name);
+        std::ostringstream title;
+        title << "Scenario " << s.name;
+        StubResult page = fill_web_page(stub, banner, image, title.str());
         if (!page.error.empty()) {
             std::fprintf(stderr, "%s: %s\n", s.name.c_str(), page.error.c_str());
             return 1;
         }
-        std::ofstream out(folder + "/" + s.name + ".html", std::ios::binary);
+        std::ostringstream page_path;
+        page_path << folder << '/' << s.name << ".html";
+        std::ofstream out(page_path.str(), std::ios::binary);
         out.write(reinterpret_cast<const char*>(page.program.data()), static_cast<std::streamsize>(page.program.size()));
         if (!out) {
             std::fprintf(stderr, "cannot write the page of %s\n", s.name.c_str());
             return 1;
         }
-        json << (first ? "" : ",") << "{\"name\":" << quoted(s.name) << ",\"keys\":[";
+        json << (first ? "" : ",") << "{\"name\":";
+        write_quoted(json, s.name);
+        json << ",\"keys\":[";
         first = false;
         for (size_t i = 0; i < s.keys.size(); ++i) {
-            const std::string name = keyboard_key(s.keys[i]);
-            if (name.empty()) {
+            std::ostringstream name;
+            if (!write_keyboard_key(name, s.keys[i])) {
                 std::fprintf(stderr, "%s: key %zu (%02X %02X) has no keyboard key\n", s.name.c_str(), i,
                              s.keys[i].scan, s.keys[i].character);
                 return 1;
             }
-            json << (i ? "," : "") << "[" << quoted(name) << "," << int{s.keys[i].scan} << ","
+            json << (i ? "," : "") << "[";
+            write_quoted(json, name.str());
+            json << "," << int{s.keys[i].scan} << ","
                  << int{s.keys[i].character} << "]";
         }
         json << "],\"frames\":[";
-        for (size_t i = 0; i < run.frames.size(); ++i) json << (i ? "," : "") << screen_json(run.frames[i]);
-        json << "],\"final\":" << screen_json(run.final_screen) << ",\"files\":" << files_json(run.files)
-             << ",\"files_before\":" << files_json(s.files_before) << ",\"printed\":[";
-        for (size_t i = 0; i < s.printed.size(); ++i) json << (i ? "," : "") << quoted(s.printed[i]);
+        for (size_t i = 0; i < run.frames.size(); ++i) {
+            if (i) json << ',';
+            write_screen(json, run.frames[i]);
+        }
+        json << "],\"final\":";
+        write_screen(json, run.final_screen);
+        json << ",\"files\":";
+        write_files(json, run.files);
+        json << ",\"files_before\":";
+        write_files(json, s.files_before);
+        json << ",\"printed\":[";
+        for (size_t i = 0; i < s.printed.size(); ++i) {
+            if (i) json << ',';
+            write_quoted(json, s.printed[i]);
+        }
         json << "]}";
     }
     json << "]}\n";
-    std::ofstream out(folder + "/scenarios.json", std::ios::binary);
+    std::ostringstream json_path;
+    json_path << folder << "/scenarios.json";
+    std::ofstream out(json_path.str(), std::ios::binary);
     out << json.str();
     return out ? 0 : 1;
 }
