@@ -60,6 +60,22 @@ void write_status_prompt(const char* prompt) {
     while (get_cursor().column < last_column) teletype(space);
 }
 
+bool is_editing_key(Key key) {
+    switch (key.scan) {
+        case scan_del:
+        case scan_left:
+        case scan_right:
+        case scan_ins:
+        case scan_home:
+        case scan_end:
+            return true;
+        default:
+            break;
+    }
+    return key.character == char_esc || key.character == char_enter || key.character == char_backspace ||
+           is_typed_character(key.character);
+}
+
 void clear_field(PromptField& field) {
     for (uint8_t i = 0; i < field.capacity; ++i) field.buffer[i] = 0;
 }

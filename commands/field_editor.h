@@ -18,6 +18,9 @@ extern uint8_t insert_mode;
 // Edits the field at the cursor until Enter or Esc, and gives that key.
 Key edit_field(PromptField& field);
 void clear_field(PromptField& field);
+// Whether edit_field acts on the key: Enter, Esc, Backspace, a typed
+// character, or one of the keys that move in the field or change it.
+bool is_editing_key(Key key);
 
 // Writes a status row prompt with teletype, up to its zero byte, then
 // spaces up to column 78, so that the prompt covers columns 0 to 78 and

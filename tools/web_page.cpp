@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "document/image_slot.h"
+#include "document/markup.h"
 #include "tools/base64.h"
 
 namespace {
@@ -12,6 +13,48 @@ void append_utf8(std::string& out, uint32_t code_point) {
     uint8_t bytes[4];
     int length = utf8_encode(code_point, bytes);
     out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+// A glyph as HTML text: the three characters that could open markup or a
+// reference as references.
+void append_glyph(std::string& out, uint8_t byte) {
+    switch (byte) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: append_utf8(out, byte == 0 ? uint32_t{' '} : cp437_to_unicode(byte));
+    }
+}
+
+void open_run(std::string& out, uint8_t attr) {
+    out += "<span class=\"f";
+    out += std::to_string(attr & 15);
+    out += " b";
+    out += std::to_string(attr >> 4 & 7);
+    if (attr & 0x80) out += " k";
+    out += "\">";
+}
+
+// One line, from its first byte up to its CR, as the renderer reads it; the
+// running attribute is carried in and out. A line that shows nothing holds
+// a line break, so that it is a line when copied.
+void append_line(std::string& out, const uint8_t* at, uint8_t& attr) {
+    out += "<div>";
+    bool open = false, shown = false;
+    for (MarkupStep step = read_markup(at); step.kind != MarkupStep::line_end; step = read_markup(at)) {
+        at += markup_length(step.kind);
+        if (step.kind == MarkupStep::colour_code && step.value != attr) {
+            if (open) out += "</span>";
+            open = false;
+            attr = step.value;
+        }
+        if (!shows_a_cell(step.kind)) continue;
+        if (!open) open_run(out, attr);
+        open = shown = true;
+        append_glyph(out, step.value);
+    }
+    if (open) out += "</span>";
+    out += shown ? "</div>" : "<br></div>";
 }
 
 // The title as HTML text: the five markup characters as references,
@@ -54,6 +97,23 @@ void replace_at(std::vector<uint8_t>& bytes, size_t at, size_t length, const std
 constexpr char image_element_start[] = "<script type=\"text/plain\" id=\"d\">";
 }  // namespace
 
+std::string web_text_view(const std::vector<uint8_t>& image) {
+    std::string out;
+    if (image.size() < 6) return out;
+    const size_t text_length = static_cast<size_t>(image[0] | image[1] << 8);
+    if (text_length > image.size() - 6) return out;
+    // The text's lines end with CR LF and nothing reads past the last CR.
+    const uint8_t* text = image.data() + 6;
+    uint8_t attr = 0x07;
+    for (size_t at = 0; at < text_length;) {
+        append_line(out, text + at, attr);
+        const void* cr = std::memchr(text + at, carriage_return, text_length - at);
+        if (cr == nullptr) break;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) + 2;
+    }
+    return out;
+}
+
 std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
     size_t first = banner_text_position;
     size_t last = std::min<size_t>(banner.size(), banner_text_position + banner_text_length);
@@ -69,14 +129,20 @@ std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
 StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
                          const std::vector<uint8_t>& image, const std::string& title) {
     StubResult result;
-    size_t title_at = only_place(stub, web_title_marker);
-    size_t image_at = only_place(stub, web_image_marker);
+    const char* markers[] = {web_title_marker, web_heading_marker, web_text_marker, web_image_marker};
+    size_t places[4];
+    bool in_order = true;
+    for (size_t i = 0; i < 4; ++i) {
+        places[i] = only_place(stub, markers[i]);
+        in_order = in_order && places[i] != std::string::npos && (i == 0 || places[i] > places[i - 1]);
+    }
+    const size_t image_at = places[3];
     const size_t start_length = std::strlen(image_element_start);
-    if (title_at == std::string::npos || image_at == std::string::npos || title_at > image_at ||
-        image_at < start_length ||
+    if (!in_order || image_at < start_length ||
         !std::equal(image_element_start, image_element_start + start_length,
                     stub.begin() + static_cast<long>(image_at - start_length))) {
-        result.error = "the web stub holds no single title and image place (is it the web viewer stub?)";
+        result.error = "the web stub holds no single title, heading, text and image place in order (is it the web "
+                       "viewer stub?)";
         return result;
     }
     result.error = check_fill(banner, image, slot_image_capacity, "the web stub's slot");
@@ -89,9 +155,9 @@ StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uin
     std::vector<uint8_t> slot = banner;
     slot.insert(slot.end(), image.begin(), image.end());
     result.program = stub;
-    // The later place first, so that the earlier one's position holds.
-    replace_at(result.program, image_at, std::strlen(web_image_marker), base64_encode(slot.data(), slot.size()));
-    replace_at(result.program, title_at, std::strlen(web_title_marker), escaped);
+    // The later places first, so that the earlier ones' positions hold.
+    const std::string values[] = {escaped, escaped, web_text_view(image), base64_encode(slot.data(), slot.size())};
+    for (size_t i = 4; i-- > 0;) replace_at(result.program, places[i], std::strlen(markers[i]), values[i]);
     return result;
 }
 

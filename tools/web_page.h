@@ -1,7 +1,9 @@
-// Web viewers from the prebuilt web stub: an HTML page whose title and
-// document image are left as two marked places. The image (with the
-// banner before it) goes in as base64 text inside an element that is never
-// run or parsed as markup; the title is escaped text.
+// Web viewers from the prebuilt web stub: an HTML page whose title, heading,
+// text view and document image are left as four marked places, in that
+// order. The image (with the banner before it) goes in as base64 text inside
+// an element that is never run or parsed as markup; the title and heading
+// are escaped text, and the text view is the document's lines as escaped
+// text in spans of their colours.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,14 +12,25 @@
 #include "tools/viewer_output.h"
 
 constexpr char web_title_marker[] = "PAGINA:WEBTITLE";
+constexpr char web_heading_marker[] = "PAGINA:WEBHEADING";
+constexpr char web_text_marker[] = "PAGINA:WEBTEXT";
 constexpr char web_image_marker[] = "PAGINA:WEBIMAGE";
 
 // The page's title from the banner: its text as code page 437 glyphs,
 // with the spaces at either end trimmed.
 std::string web_title_from_banner(const std::vector<uint8_t>& banner);
 
-// A copy of the stub with the title (UTF-8) and the banner and the
-// image filled in. The stub must hold each marker exactly once; an invalid
+// The text view of a document image: one <div> per line, the line's text
+// as the viewer draws it from column 0 (markup acted on, every byte its code
+// page 437 glyph), escaped, in <span class="fF bB"> runs of the running
+// attribute's foreground F and background B (its blink bit as class "k").
+// The attribute runs on from line to line from 07h, as the screen's does
+// when the document is read from its top.
+std::string web_text_view(const std::vector<uint8_t>& image);
+
+// A copy of the stub with the title (UTF-8) as title and heading, the text
+// view, and the banner and the image filled in. The stub must hold each
+// marker exactly once, in that order; an invalid
 // UTF-8 title is an error.
 StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
                          const std::vector<uint8_t>& image, const std::string& title);

@@ -59,6 +59,13 @@ CommandKey read_command_key() {
     }
 }
 
+bool is_command_key(uint8_t scan) {
+    for (const KeyBinding& binding : key_map) {
+        if (binding.scan == scan) return true;
+    }
+    return scan >= scan_f1 && scan <= scan_f10;
+}
+
 Reentry quit_viewer(uint8_t) {
     scroll_window_down(status_row, 0, status_row, last_column, 0, 0x07);
     set_cursor(last_page_row, 0);

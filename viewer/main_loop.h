@@ -14,6 +14,8 @@ struct CommandKey {
 void run_viewer();
 // Reads keys until one maps to a handler.
 CommandKey read_command_key();
+// Whether a key with this scan code maps to a handler.
+bool is_command_key(uint8_t scan);
 Reentry quit_viewer(uint8_t);
 // Puts every piece of run state back as the program starts with it, for
 // runs that start the viewer more than once in one process.

@@ -1,8 +1,12 @@
 // The web viewer's page script: it runs the viewer's module, shows its
 // screen model as DOM text, turns keyboard, wheel and touch input into PC
-// keys, and hands printed text to a download or the print dialog.
+// keys, hands printed text to a download or the print dialog, and switches
+// between the screen and the text view (the document's lines, which the
+// page's HTML carries).
 (() => {
 "use strict";
+const root = document.documentElement;
+root.classList.add("js");
 // Code page 437: the glyph of each byte (made from the project's table).
 const GLYPHS = "@GLYPHS@";
 const MODULE = "@MODULE@";
@@ -14,6 +18,7 @@ const [FOREGROUND, BACKGROUND, BACKGROUND_SHIFT, BLINK] = "@ATTRIBUTE_FIELDS@".s
 const ROWS = 25, COLUMNS = 80, CELLS = ROWS * COLUMNS;
 const byId = id => document.getElementById(id);
 const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
+const titleBar = byId("b"), textLines = byId("w"), textBox = byId("v"), field = byId("q"), spoken = byId("l");
 const sheet = document.styleSheets[0];
 
 // ---- Drawn glyphs ----------------------------------------------------------
@@ -23,12 +28,11 @@ const sheet = document.styleSheets[0];
 // Arms of B3-DA (made from the project's table): up, down, left, right;
 // 1 single line, 2 double.
 const ARMS = "@BOX_ARMS@".split(" ");
-const at = (cell, lines) => `calc(${cell}*var(--w) + ${lines}*var(--lw))`;
-const atY = (cell, lines) => `calc(${cell}*var(--h) + ${lines}*var(--lw))`;
-// Lengths of arms that reach the right or bottom edge: one pixel more, into
-// the neighbour's cell.
-const toRight = lines => `calc(0.5*var(--w) + ${lines}*var(--lw) + 1px)`;
-const toBottom = lines => `calc(0.5*var(--h) + ${lines}*var(--lw) + 1px)`;
+// Every length is a whole number of device pixels: --x0 and --y0 are where
+// a line through the cell's middle starts, --lw a line's width, --x2 and
+// --y2 the cell's halves.
+const across = lines => `calc(var(--x0) + ${lines}*var(--lw))`;
+const down = lines => `calc(var(--y0) + ${lines}*var(--lw))`;
 const layer = (x, y, w, h) => `linear-gradient(currentColor 0 0) ${x} ${y}/${w} ${h} no-repeat`;
 // The bars of one arm: [offset across the arm in line widths, how far past
 // the centre the bar reaches]. d is the arm's style, o the opposite arm's,
@@ -42,24 +46,29 @@ function bars(d, o, p, q) {
 function boxLayers(arms) {
   const [u, d, l, r] = arms;
   const out = [];
-  for (const [k, e] of bars(u, d, l, r)) out.push(layer(at(0.5, k - 0.5), "0px", "var(--lw)", atY(0.5, e)));
-  for (const [k, e] of bars(d, u, l, r)) out.push(layer(at(0.5, k - 0.5), atY(0.5, -e), "var(--lw)", toBottom(e)));
-  for (const [k, e] of bars(l, r, u, d)) out.push(layer("0px", atY(0.5, k - 0.5), at(0.5, e), "var(--lw)"));
-  for (const [k, e] of bars(r, l, u, d)) out.push(layer(at(0.5, -e), atY(0.5, k - 0.5), toRight(e), "var(--lw)"));
+  for (const [k, e] of bars(u, d, l, r)) out.push(layer(across(k), "0px", "var(--lw)", down(e + 0.5)));
+  for (const [k, e] of bars(d, u, l, r)) {
+    out.push(layer(across(k), down(0.5 - e), "var(--lw)", `calc(var(--h) - ${down(0.5 - e)})`));
+  }
+  for (const [k, e] of bars(l, r, u, d)) out.push(layer("0px", down(k), across(e + 0.5), "var(--lw)"));
+  for (const [k, e] of bars(r, l, u, d)) {
+    out.push(layer(across(0.5 - e), down(k), `calc(var(--w) - ${across(0.5 - e)})`, "var(--lw)"));
+  }
   return out.join(",");
 }
 function drawnGlyphRules() {
   const solid = (x, y, w, h) => layer(x, y, w, h);
-  // Shades are see-through: they take the cell alone, not the neighbour's pixel.
-  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0) 0 0/var(--w) var(--h) no-repeat`;
+  const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0) 0 0/100% 100% no-repeat`;
   const rules = {0xB0: shade(25), 0xB1: shade(50), 0xB2: shade(75),
-    0xDB: solid("0px", "0px", "100%", "100%"), 0xDC: solid("0px", "100%", "100%", "50%"),
-    0xDD: solid("0px", "0px", "50%", "100%"), 0xDE: solid("100%", "0px", "50%", "100%"),
-    0xDF: solid("0px", "0px", "100%", "50%")};
+    0xDB: solid("0px", "0px", "100%", "100%"), 0xDC: solid("0px", "var(--y2)", "100%", "calc(var(--h) - var(--y2))"),
+    0xDD: solid("0px", "0px", "var(--x2)", "100%"), 0xDE: solid("var(--x2)", "0px", "calc(var(--w) - var(--x2))", "100%"),
+    0xDF: solid("0px", "0px", "100%", "var(--y2)")};
   for (let b = 0xB3; b <= 0xDA; b++) {
     rules[b] = boxLayers([...ARMS[b - 0xB3]].map(Number));
   }
-  for (const b in rules) sheet.insertRule(`#s .x${b}{background:${rules[b]}}`, sheet.cssRules.length);
+  for (const b in rules) sheet.insertRule(`#s .x${b}::before{background:${rules[b]}}`, sheet.cssRules.length);
+  // A drawn glyph's box stands at its column, whatever the text's advance.
+  for (let c = 0; c < COLUMNS; c++) sheet.insertRule(`#s .c${c}::before{left:calc(${c}*var(--w))}`, sheet.cssRules.length);
 }
 const isDrawn = b => b >= 0xB0 && b <= 0xDF;
 
@@ -68,12 +77,19 @@ const rowBoxes = [], cellBoxes = [], cellTexts = [];
 const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
 const rowBackground = [];
 function buildScreen() {
-  for (let f = 0; f < PALETTE.length; f++) sheet.insertRule(`#s .f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
+  for (let f = 0; f < PALETTE.length; f++) sheet.insertRule(`.f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
+  for (let b = 0; b <= BACKGROUND >> BACKGROUND_SHIFT; b++) {
+    sheet.insertRule(`#w .b${b}{background:${PALETTE[b]}}`, sheet.cssRules.length);
+    for (let f = 0; f < PALETTE.length; f++) {
+      const colour = readable(f, b);
+      if (colour) sheet.insertRule(`#w .f${f}.b${b}{color:${colour}}`, sheet.cssRules.length);
+    }
+  }
   drawnGlyphRules();
   const row = "<div>" + "<span> </span>".repeat(COLUMNS) + "</div>";
   cursorBox.insertAdjacentHTML("beforebegin", row.repeat(ROWS));
   for (const box of screenBox.children) {
-    if (box === cursorBox) continue;
+    if (box === cursorBox || box === field) continue;
     rowBoxes.push(box);
     rowBackground.push("");
     for (const cell of box.children) {
@@ -82,8 +98,30 @@ function buildScreen() {
     }
   }
 }
+// The text view shows the PC's colours, but a foreground that stands out
+// from its background by less than 4.5:1 (the contrast text needs) is moved
+// toward white or black until it does; null when it already does.
+const channels = hex => [1, 3, 5].map(i => parseInt(hex.slice(i, i + 2), 16));
+const luminance = rgb => rgb.map(c => c / 255).map(c => c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4)
+  .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+const contrast = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+function readable(f, b) {
+  const back = channels(PALETTE[b]), towards = contrast([255, 255, 255], back) > contrast([0, 0, 0], back) ? 255 : 0;
+  let fore = channels(PALETTE[f]);
+  if (contrast(fore, back) >= 4.5) return null;
+  while (contrast(fore, back) < 4.5) {
+    fore = fore.map(c => Math.min(255, Math.max(0, Math.round(c + (towards - c) * 0.1) + (towards ? 1 : -1))));
+  }
+  return `rgb(${fore.join(",")})`;
+}
+// A cell's classes: its foreground, blink, and for a drawn glyph the glyph
+// and its column.
+function cellClass(byte, attr, column) {
+  return "f" + (attr & FOREGROUND) + (attr & BLINK ? " k" : "") + (isDrawn(byte) ? ` g x${byte} c${column}` : "");
+}
 // Brings the page up to date with the model: only changed cells, and a
 // row's backgrounds (one gradient of hard stops) when one of them changed.
+// Drawn glyphs are kept from speech.
 function draw() {
   const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2 + 2);
   for (let row = 0; row < ROWS; row++) {
@@ -94,8 +132,9 @@ function draw() {
       if ((attr ^ shownAttr[i]) & BACKGROUND || shownAttr[i] < 0) backgroundChanged = true;
       if (byte !== shownByte[i]) cellTexts[i].data = GLYPHS[byte];
       if (attr !== shownAttr[i] || isDrawn(byte) || isDrawn(shownByte[i])) {
-        cellBoxes[i].className = "f" + (attr & FOREGROUND) + (attr & BLINK ? " k" : "") + (isDrawn(byte) ? " g x" + byte : "");
+        cellBoxes[i].className = cellClass(byte, attr, column);
       }
+      if (isDrawn(byte) !== isDrawn(shownByte[i]) || shownByte[i] < 0) cellBoxes[i].ariaHidden = isDrawn(byte) ? "true" : null;
       shownByte[i] = byte;
       shownAttr[i] = attr;
     }
@@ -116,13 +155,15 @@ function draw() {
   const visible = cursorRow < ROWS && cursorColumn < COLUMNS;
   cursorBox.style.display = visible ? "" : "none";
   if (visible) {
-    cursorBox.style.transform = `translate(calc(${cursorColumn}*var(--w)), calc(${cursorRow + 1}*var(--h) - 150%))`;
+    cursorBox.style.transform = `translate(calc(${cursorColumn}*var(--w)), calc(${cursorRow + 1}*var(--h) - 3*var(--ch)))`;
     cursorBox.style.background = PALETTE[model[2 * (cursorRow * COLUMNS + cursorColumn) + 1] & FOREGROUND];
   }
 }
 // Scales the screen to the window: as large as fits, a cell 9 by 16 and a
-// whole number of device pixels wide. The font's advance is made the cell's
-// width exactly with letter spacing, so that every row keeps the grid.
+// whole number of device pixels wide, and as much larger as the browser
+// has been zoomed since the page opened (the page then scrolls). The font's
+// advance is made the cell's width with letter spacing, so that every row
+// keeps the grid; the screen's corner is moved onto a device pixel.
 function advance() {
   const probe = document.createElement("span");
   probe.textContent = "0".repeat(COLUMNS);
@@ -131,29 +172,61 @@ function advance() {
   probe.remove();
   return width;
 }
+const openingRatio = devicePixelRatio || 1;
+const devicePixels = (length, ratio) => Math.round(length * ratio) / ratio + "px";
 let fitPending = false;
 function fit() {
   // A screen kept out of the layout is measured when it is shown.
-  fitPending = screenBox.style.display === "none";
+  fitPending = screenBox.style.display === "none" || textView;
   if (fitPending) return;
-  const ratio = devicePixelRatio || 1;
-  const room = innerHeight - againBar.offsetHeight - touchBar.offsetHeight;
-  const width = Math.max(1, Math.floor(Math.min(innerWidth / COLUMNS, room / ROWS * 9 / 16) * ratio)) / ratio;
+  const ratio = devicePixelRatio || 1, zoom = Math.max(1, ratio / openingRatio);
+  // Room for the focus outline on every side.
+  const room = innerHeight - titleBar.offsetHeight - againBar.offsetHeight - touchBar.offsetHeight - 16;
+  const fitted = Math.min((innerWidth - 16) / COLUMNS, room / ROWS * 9 / 16) * zoom;
+  const width = Math.max(1, Math.floor(fitted * ratio)) / ratio;
   const height = Math.round(width * 16 / 9 * ratio) / ratio;
+  const line = Math.max(1, Math.round(height / 16 * ratio)) / ratio;
+  root.classList.toggle("zoomed", zoom > 1);
   screenBox.style.letterSpacing = "0px";
   screenBox.style.fontSize = "100px";
   screenBox.style.fontSize = width / (advance() / 100) + "px";
   screenBox.style.letterSpacing = width - advance() + "px";
-  screenBox.style.setProperty("--w", width + "px");
-  screenBox.style.setProperty("--h", height + "px");
-  screenBox.style.setProperty("--lw", Math.max(1, Math.round(height / 16 * ratio)) / ratio + "px");
+  const sizes = {"--w": width + "px", "--h": height + "px", "--lw": line + "px", "--x0": devicePixels((width - line) / 2, ratio),
+    "--y0": devicePixels((height - line) / 2, ratio), "--x2": devicePixels(width / 2, ratio),
+    "--y2": devicePixels(height / 2, ratio), "--ch": devicePixels(height / 16, ratio)};
+  for (const name in sizes) screenBox.style.setProperty(name, sizes[name]);
+  screenBox.style.translate = "";
+  const corner = screenBox.getBoundingClientRect();
+  const snap = at => Math.round(at * ratio) / ratio - at;
+  screenBox.style.translate = `${snap(corner.left)}px ${snap(corner.top)}px`;
+  if (field.classList.contains("on")) placeField();
+}
+
+// ---- Blinking --------------------------------------------------------------
+// The cursor blinks every 16 frames of the PC's 70 Hz and blinking text every
+// 32: a class on the screen changes about four times a second, and not at
+// all in a hidden tab, in the text view or when the reader asks for less
+// motion (the text and the cursor then show steady).
+const lessMotion = matchMedia("(prefers-reduced-motion: reduce)");
+let blinkTimer = 0, blinkPhase = 0;
+function blink() {
+  blinkPhase = (blinkPhase + 1) & 3;
+  screenBox.classList.toggle("uh", (blinkPhase & 1) === 1);
+  screenBox.classList.toggle("kh", blinkPhase >= 2);
+}
+function setBlinking() {
+  clearInterval(blinkTimer);
+  blinkTimer = 0;
+  blinkPhase = 0;
+  screenBox.classList.remove("uh", "kh");
+  if (!document.hidden && !lessMotion.matches && !textView) blinkTimer = setInterval(blink, 229);
 }
 
 // ---- Running the viewer ----------------------------------------------------
 // The module suspends the viewer while it waits for a key (asyncify): its
 // calls are unwound into suspended-stack memory and rewound with the key.
 const RUNNING = 0, UNWINDING = 1, REWINDING = 2;
-let state = RUNNING, suspended = false, ended = false, waits = 0, resumeKey = 0, shownTop = -1;
+let lastKey = 0, state = RUNNING, suspended = false, ended = false, waits = 0, resumeKey = 0, shownTop = -1;
 let exports = null, memory = null, suspendedStack = 0, markReady = null, markFailed = null;
 const queue = [];
 const api = {
@@ -184,7 +257,7 @@ function waitKey() {
     state = RUNNING;
     return resumeKey;
   }
-  if (queue.length) return queue.shift();
+  if (queue.length) return lastKey = queue.shift();
   showFrame();
   waits++;
   exports.asyncify_start_unwind(suspendedStack);
@@ -192,13 +265,16 @@ function waitKey() {
   return 0;
 }
 function showFrame() {
-  screenBox.style.display = "";
-  if (fitPending) fit();
+  if (!textView) screenBox.style.display = "";
+  // The first frame is fitted to the page as it then stands.
+  if (fitPending || markReady) fit();
   draw();
   const top = exports.pagina_top_line();
-  if (shownTop >= 0 && top !== shownTop && !ended) followTopLine(top);
+  if (shownTop >= 0 && top !== shownTop && !ended && !textView) followTopLine(top);
   shownTop = top;
+  showPrompt();
   if (markReady) {
+    if (!textView) screenBox.focus({preventScroll: true});
     markReady();
     markReady = null;
   }
@@ -212,7 +288,7 @@ function followTopLine(top) {
 // Runs the viewer until it waits for a key or quits.
 function run() {
   if (suspended) {
-    resumeKey = queue.shift();
+    resumeKey = lastKey = queue.shift();
     suspended = false;
     state = REWINDING;
     exports.asyncify_start_rewind(suspendedStack);
@@ -226,13 +302,14 @@ function run() {
   }
   ended = true;
   showFrame();
+  say("The viewer has quit.");
   againBar.classList.add("on");
   fit();
   byId("r").focus();
 }
-function press(key) {
+function press(...keys) {
   if (ended) return;
-  queue.push(key);
+  queue.push(...keys);
   if (suspended) run();
 }
 function readAgain() {
@@ -243,6 +320,80 @@ function readAgain() {
   screenBox.focus();
   exports.pagina_start();
   run();
+}
+
+// ---- Prompts and speech ----------------------------------------------------
+// While the viewer edits a prompt's field (the cursor is off its resting
+// place, row 24 column 79), a labelled text field lies over it: its value
+// is the field's text and its caret the cursor, so that speech and braille
+// read and follow it; its keys go to the viewer's field editor. Row and Col,
+// prompts and a search that stays in place are said in a live region.
+const FIELD_ATTR = 0x70;
+let prompt = null, lastPlace = "", promptPlace = "";
+function say(text) {
+  spoken.textContent = text;
+}
+function modelCell(model, row, column) {
+  return [model[2 * (row * COLUMNS + column)], model[2 * (row * COLUMNS + column) + 1]];
+}
+const rowText = (model, row, from, to) => Array.from({length: to - from}, (_, i) => GLYPHS[modelCell(model, row, from + i)[0]]).join("");
+// The prompt's field on the screen: its row, first and end column, and its
+// label (the prompt's words before it), or null in the main loop.
+function promptOnScreen() {
+  const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2 + 2);
+  const row = model[CELLS * 2];
+  let column = model[CELLS * 2 + 1];
+  if (ended || row >= ROWS || column >= COLUMNS || (row === ROWS - 1 && column === COLUMNS - 1)) return null;
+  if (modelCell(model, row, column)[1] !== FIELD_ATTR && column > 0) column--;
+  if (modelCell(model, row, column)[1] !== FIELD_ATTR) return null;
+  let first = column, end = column;
+  while (first > 0 && modelCell(model, row, first - 1)[1] === FIELD_ATTR) first--;
+  while (end < COLUMNS && modelCell(model, row, end)[1] === FIELD_ATTR) end++;
+  const words = [];
+  // A prompt in the page area keeps its words on the rows above too.
+  for (let above = row < ROWS - 1 ? Math.max(1, row - 2) : row; above < row; above++) words.push(rowText(model, above, 0, COLUMNS));
+  words.push(rowText(model, row, 0, first));
+  return {row, first, end, caret: model[CELLS * 2 + 1] - first, text: rowText(model, row, first, end).trimEnd(),
+    label: words.map(w => w.trim()).filter(w => w).join(" ") || "Prompt"};
+}
+function placeField() {
+  field.style.left = `calc(${prompt.first}*var(--w))`;
+  field.style.top = `calc(${prompt.row}*var(--h))`;
+  field.style.width = `calc(${prompt.end - prompt.first}*var(--w))`;
+  field.style.height = "var(--h)";
+}
+function statusPlace() {
+  const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2);
+  const digits = rowText(model, ROWS - 1, 63, 79);
+  const found = /^Row=(\d+),Col=(\d+)/.exec(digits);
+  return found ? `Row ${Number(found[1])}, Col ${Number(found[2])}` : "";
+}
+function showPrompt() {
+  const was = prompt;
+  prompt = promptOnScreen();
+  if (prompt) {
+    if (!was) promptPlace = lastPlace;
+    field.ariaLabel = prompt.label;
+    field.value = prompt.text;
+    placeField();
+    field.classList.add("on");
+    if (!was) {
+      say(prompt.label);
+      if (document.activeElement === screenBox || document.activeElement === document.body) field.focus();
+    }
+    const caret = Math.min(prompt.caret, prompt.text.length);
+    field.setSelectionRange(caret, caret);
+    return;
+  }
+  field.classList.remove("on");
+  if (document.activeElement === field) screenBox.focus();
+  const place = statusPlace();
+  if (ended || !place) return;
+  const searched = (lastKey >> 8) === 0x2E || ((lastKey >> 8) >= 0x3B && (lastKey >> 8) <= 0x44);
+  if (was && place === promptPlace) say("Not found or cancelled; " + place);
+  else if (searched && place === lastPlace) say("Not found; " + place);
+  else if (place !== lastPlace) say(place);
+  lastPlace = place;
 }
 
 // ---- Keys ------------------------------------------------------------------
@@ -293,27 +444,60 @@ function typedKey(character) {
   if (c >= 0x20 && c < 0x7F) return key(ASCII_SCAN[c - 0x20], c);
   return BYTE_OF.has(character) ? key(0, BYTE_OF.get(character)) : -1;
 }
+// Alt+V switches between the screen and the text view.
+const isViewKey = e => e.altKey && !e.ctrlKey && !e.metaKey && e.code === "KeyV";
 function onKey(e) {
+  if (isViewKey(e)) {
+    e.preventDefault();
+    showTextView(!textView);
+    return;
+  }
+  if (textView) return;
   if (ended) {
     if (e.key === "Enter" && e.target === document.body) readAgain();
     return;
   }
-  // Ctrl+C and Ctrl+Insert copy while text is selected.
+  // Ctrl+C and Ctrl+Insert copy while text is selected; Ctrl with minus
+  // zooms; a button keeps Enter and Space.
   if (e.ctrlKey && (e.code === "KeyC" || e.key === "Insert") && String(getSelection())) return;
+  if (e.ctrlKey && e.code === "Minus") return;
+  if (e.target.tagName === "BUTTON" && (e.key === "Enter" || e.key === " ")) return;
   const k = pcKey(e);
-  if (k < 0) return;
+  // Every key the viewer does not act on is the browser's.
+  if (k < 0 || !exports.pagina_takes_key(k)) return;
   e.preventDefault();
   press(k);
 }
 // The wheel: three lines a notch (100 pixels, 3 lines or a page).
 let wheelRest = 0;
 function onWheel(e) {
-  if (e.ctrlKey) return;  // the browser's zoom
+  if (e.ctrlKey || textView) return;  // the browser's zoom, the text view's scrolling
   e.preventDefault();
   wheelRest += e.deltaY * [0.01, 1 / 3, 1][e.deltaMode];
   const notches = Math.trunc(wheelRest);
   wheelRest -= notches;
   for (let i = 0; i < Math.abs(notches) * 3; i++) press(notches < 0 ? NAMED.ArrowUp[0] : NAMED.ArrowDown[0]);
+}
+// A finger on the screen: a vertical swipe scrolls a line a cell's height,
+// a horizontal one pans 20 columns (Left, Right) each 10 cells' width.
+let touchAt = null, touchAxis = "";
+function onTouchStart(e) {
+  showTouchBar();
+  touchAt = e.touches.length === 1 ? [e.touches[0].clientX, e.touches[0].clientY] : null;
+  touchAxis = "";
+}
+function onTouchMove(e) {
+  if (!touchAt || e.touches.length !== 1 || textView) return;
+  const w = parseFloat(screenBox.style.getPropertyValue("--w")), h = parseFloat(screenBox.style.getPropertyValue("--h"));
+  const dx = e.touches[0].clientX - touchAt[0], dy = e.touches[0].clientY - touchAt[1];
+  if (!touchAxis && Math.max(Math.abs(dx), Math.abs(dy)) > w) touchAxis = Math.abs(dx) > Math.abs(dy) ? "x" : "y";
+  const step = touchAxis === "x" ? 10 * w : h, moved = touchAxis === "x" ? dx : dy;
+  const steps = Math.trunc(moved / step);
+  if (!touchAxis || !steps) return;
+  e.preventDefault();
+  touchAt[touchAxis === "x" ? 0 : 1] += steps * step;
+  const key = touchAxis === "x" ? (steps < 0 ? NAMED.ArrowRight : NAMED.ArrowLeft) : (steps < 0 ? NAMED.ArrowDown : NAMED.ArrowUp);
+  press(...Array(Math.abs(steps)).fill(key[0]));
 }
 function showTouchBar() {
   if (touchBar.classList.contains("on")) return;
@@ -361,10 +545,57 @@ function download(blob, name) {
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
+// The printer's text is printed alone; the browser's own print gives the
+// text view.
 async function printText(blob) {
   byId("p").textContent = textOf(new Uint8Array(await blob.arrayBuffer()));
+  root.classList.add("lpt");
   print();
 }
+addEventListener("afterprint", () => root.classList.remove("lpt"));
+
+// ---- The text view ---------------------------------------------------------
+// The document's lines as text, which the browser finds, selects, copies,
+// zooms, reflows, prints and reads out. It opens at the screen's top line,
+// and the screen comes back at the text view's first line in sight.
+let textView = false;
+const viewButton = document.createElement("button");
+function firstLineInSight() {
+  const lines = textLines.children;
+  let low = 0, high = lines.length - 1;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (lines[middle].getBoundingClientRect().bottom > 1) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+function showTextView(on) {
+  if (on === textView || !exports) return;
+  const line = on ? shownTop : firstLineInSight();
+  textView = on;
+  root.classList.toggle("tv", on);
+  viewButton.textContent = on ? "Screen (Alt+V)" : "Text view (Alt+V)";
+  setBlinking();
+  if (on) {
+    const shown = textLines.children[Math.max(0, line)];
+    if (shown) shown.scrollIntoView({block: "start"});
+    else scrollTo(0, 0);
+    history.replaceState(null, "", "#text");
+    textBox.focus({preventScroll: true});
+    say("Text view");
+    return;
+  }
+  fit();
+  screenBox.focus({preventScroll: true});
+  history.replaceState(null, "", "#L" + (line + 1));
+  // The viewer goes to that line as N would, unless a prompt is open.
+  if (line !== shownTop && !prompt && !ended && line < textLines.children.length) {
+    press(key(0x31, 0x6E), ...typedDigits(line + 1), NAMED.Enter[0]);
+  }
+  say("Screen");
+}
+const typedDigits = number => [...String(number)].map(d => key(ASCII_SCAN[d.charCodeAt(0) - 0x20], d.charCodeAt(0)));
 
 // ---- Start -----------------------------------------------------------------
 function fromBase64(text) {
@@ -400,15 +631,18 @@ async function start() {
   addEventListener("keydown", onKey);
   addEventListener("wheel", onWheel, {passive: false});
   addEventListener("resize", fit);
-  addEventListener("touchstart", showTouchBar, {passive: true});
+  addEventListener("touchstart", onTouchStart, {passive: true});
+  screenBox.addEventListener("touchmove", onTouchMove, {passive: false});
+  lessMotion.addEventListener("change", setBlinking);
+  document.addEventListener("visibilitychange", setBlinking);
   if (matchMedia("(pointer: coarse)").matches) showTouchBar();
   // The touch bar: each button's label and PC key.
-  const bar = "\u2191 48E0 \u2193 50E0 PgUp 49E0 PgDn 51E0 Home 47E0 End 4FE0 N 316E F 2166 C 2E63 T 1474 Esc 011B".split(" ");
+  const bar = "\u2191 48E0 \u2193 50E0 \u2190 4BE0 \u2192 4DE0 PgUp 49E0 PgDn 51E0 Home 47E0 End 4FE0 N 316E F 2166 C 2E63 T 1474 Esc 011B".split(" ");
   for (let n = 1; n <= 10; n++) bar.push("F" + n, (0x3A + n).toString(16) + "00");
   for (let i = 0; i < bar.length; i += 2) {
     const button = document.createElement("button"), code = parseInt(bar[i + 1], 16);
     button.textContent = bar[i];
-    if (i < 4) button.ariaLabel = i ? "Down" : "Up";
+    if (i < 8) button.ariaLabel = ["Up", "Down", "Left", "Right"][i / 2];
     button.addEventListener("click", () => {
       button.blur();
       press(code);
@@ -416,32 +650,39 @@ async function start() {
     touchBar.appendChild(button);
   }
   // Typing on a touch screen's own keyboard: the field stays empty, what is
-  // typed into it becomes keys.
+  // typed into it becomes keys. A prompt's field takes typing so too.
   const typing = document.createElement("input");
   typing.placeholder = "type";
   typing.ariaLabel = "Type into the viewer";
   typing.autocomplete = "off";
-  typing.addEventListener("beforeinput", e => {
-    e.preventDefault();
-    if (e.inputType.startsWith("delete")) press(NAMED.Backspace[0]);
-    if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") press(NAMED.Enter[0]);
-    for (const character of e.inputType === "insertText" && e.data ? e.data : "") {
-      const k = character === "\n" || character === "\r" ? NAMED.Enter[0] : typedKey(character);
-      if (k >= 0) press(k);
-    }
-  });
+  for (const input of [typing, field]) input.addEventListener("beforeinput", typedInput);
   touchBar.appendChild(typing);
   byId("r").addEventListener("click", readAgain);
-  // A link to a place: #L120 as N 120 Enter, #F3 as F3.
+  viewButton.textContent = "Text view (Alt+V)";
+  viewButton.addEventListener("click", () => showTextView(!textView));
+  titleBar.appendChild(viewButton);
+  textBox.tabIndex = -1;
+  setBlinking();
+  // A link to a place: #L120 as N 120 Enter, #F3 as F3; #text opens the
+  // text view.
   const place = /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(location.hash);
   if (place && place[1]) {
-    queue.push(key(0x31, 0x6E), ...[...place[1]].map(d => key(ASCII_SCAN[d.charCodeAt(0) - 0x20], d.charCodeAt(0))),
-      NAMED.Enter[0]);
+    queue.push(key(0x31, 0x6E), ...typedDigits(place[1]), NAMED.Enter[0]);
   } else if (place) {
     queue.push(NAMED["F" + place[2]][0]);
   }
   exports.pagina_start();
   run();
+  if (location.hash === "#text") showTextView(true);
+}
+function typedInput(e) {
+  e.preventDefault();
+  if (e.inputType.startsWith("delete")) press(NAMED.Backspace[0]);
+  if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") press(NAMED.Enter[0]);
+  for (const character of e.inputType === "insertText" && e.data ? e.data : "") {
+    const k = character === "\n" || character === "\r" ? NAMED.Enter[0] : typedKey(character);
+    if (k >= 0) press(k);
+  }
 }
 start();
 })();

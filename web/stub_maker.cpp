@@ -7,6 +7,7 @@
 //   pagina-web-stub-maker TEMPLATE CSS JS MODULE.wasm OUTPUT
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -175,6 +176,107 @@ std::string pc_keyboard_string() {
     }
     return base64(bytes);
 }
+// The script's spaces that part no two words: those next to a
+// punctuation character, outside string, template and regular expression
+// literals, which are copied as they stand; a comment at a line's end goes.
+// Lines stay lines, so no statement runs into the next.
+class ScriptSqueezer {
+public:
+    explicit ScriptSqueezer(const std::string& line) : in(line) {}
+
+    std::string squeezed() {
+        while (at < in.size()) {
+            char c = in[at];
+            if (c == '/' && at + 1 < in.size() && in[at + 1] == '/') break;
+            if (c == '"' || c == '\'') {
+                copy_quoted(c);
+            } else if (c == '`') {
+                copy_template();
+            } else if (c == '/' && regex_may_start()) {
+                copy_regex();
+            } else if (c == ' ') {
+                ++at;
+                if (!parts_punctuation()) out += ' ';
+            } else {
+                out += c;
+                ++at;
+            }
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+
+private:
+    static bool is_punctuation(char c) {
+        return c != 0 && std::strchr("{}()[];,=<>+-*/%&|?:!.^~", c) != nullptr;
+    }
+    char last() const { return out.empty() ? '\0' : out.back(); }
+    // A space between two signs that would make another when joined (a - -b,
+    // a + +b) stays.
+    bool parts_punctuation() const {
+        char next = at < in.size() ? in[at] : '\0';
+        if ((last() == '+' || last() == '-' || last() == '/') && next == last()) return false;
+        return out.empty() || next == '\0' || is_punctuation(last()) || is_punctuation(next);
+    }
+    bool regex_may_start() const { return out.empty() || std::strchr("(,=:[!&|?{};", last()) != nullptr; }
+    void copy_quoted(char quote) {
+        out += in[at++];
+        while (at < in.size() && in[at] != quote) {
+            if (in[at] == '\\' && at + 1 < in.size()) out += in[at++];
+            out += in[at++];
+        }
+        if (at < in.size()) out += in[at++];
+    }
+    void copy_regex() {
+        bool in_class = false;
+        out += in[at++];
+        while (at < in.size() && (in_class || in[at] != '/')) {
+            if (in[at] == '\\' && at + 1 < in.size()) out += in[at++];
+            if (in[at] == '[') in_class = true;
+            if (in[at] == ']') in_class = false;
+            out += in[at++];
+        }
+        if (at < in.size()) out += in[at++];
+    }
+    // A template literal with its ${...} places, which may hold strings and
+    // templates of their own.
+    void copy_template() {
+        out += in[at++];
+        while (at < in.size() && in[at] != '`') {
+            if (in[at] == '\\' && at + 1 < in.size()) {
+                out += in[at++];
+                out += in[at++];
+            } else if (in[at] == '$' && at + 1 < in.size() && in[at + 1] == '{') {
+                copy_placeholder();
+            } else {
+                out += in[at++];
+            }
+        }
+        if (at < in.size()) out += in[at++];
+    }
+    void copy_placeholder() {
+        int depth = 0;
+        do {
+            char c = in[at];
+            if (c == '"' || c == '\'') {
+                copy_quoted(c);
+                continue;
+            }
+            if (c == '`') {
+                copy_template();
+                continue;
+            }
+            if (c == '{') ++depth;
+            if (c == '}') --depth;
+            out += c;
+            ++at;
+        } while (at < in.size() && depth > 0);
+    }
+
+    const std::string& in;
+    std::string out;
+    size_t at = 0;
+};
 
 // Comment lines, indentation and empty lines go; every line's statement
 // stays on a line of its own.
@@ -194,6 +296,21 @@ std::string compact(const std::string& source, const char* comment) {
         out += '\n';
     }
     return out;
+}
+
+// The policy's sources for every element of the kind that carries no
+// attributes (<style>, <script>): their contents' SHA-256 hashes.
+std::string element_hashes(const std::string& page, const std::string& kind) {
+    const std::string start = "<" + kind + ">", end = "</" + kind + ">";
+    std::string sources;
+    for (size_t at = page.find(start); at != std::string::npos; at = page.find(start, at)) {
+        at += start.size();
+        size_t stop = page.find(end, at);
+        if (stop == std::string::npos) break;
+        sources += " 'sha256-" + base64(sha256(page.substr(at, stop - at))) + "'";
+        at = stop;
+    }
+    return sources;
 }
 
 // Replaces the one place of `marker` in text; false when it is not there
@@ -221,6 +338,15 @@ int main(int argc, char** argv) {
     style = compact(style, "/*");
     if (!style.empty() && style.back() == '\n') style.pop_back();
     script = compact(script, "//");
+    std::string squeezed;
+    for (size_t at = 0, end; at < script.size(); at = end + 1) {
+        end = script.find('\n', at);
+        if (end == std::string::npos) end = script.size();
+        squeezed += ScriptSqueezer(script.substr(at, end - at)).squeezed();
+        // A line that ends where no statement can is joined to the next.
+        if (squeezed.empty() || !std::strchr("{;,([", squeezed.back())) squeezed += '\n';
+    }
+    script = squeezed;
     module = deflated(module);
     if (module.empty()) {
         std::fprintf(stderr, "%s: cannot compress the module\n", argv[0]);
@@ -241,14 +367,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!replace_once(page, "@CSS@", style) || !replace_once(page, "@JS@", script)) {
+        std::fprintf(stderr, "%s: the template lacks a place for the style or script\n", argv[0]);
+        return 1;
+    }
     // Nothing may be fetched, framed, submitted or run but the page's own
-    // style, script and module.
-    const std::string policy = "default-src 'none'; style-src 'sha256-" + base64(sha256(style)) +
-                               "'; script-src 'sha256-" + base64(sha256(script)) +
-                               "' 'wasm-unsafe-eval'; base-uri 'none'; form-action 'none'";
-    if (!replace_once(page, "@CSP@", policy) || !replace_once(page, "@CSS@", style) ||
-        !replace_once(page, "@JS@", script)) {
-        std::fprintf(stderr, "%s: the template lacks a place for the policy, style or script\n", argv[0]);
+    // styles, script and module.
+    const std::string policy = "default-src 'none'; style-src" + element_hashes(page, "style") + "; script-src" +
+                               element_hashes(page, "script") +
+                               " 'wasm-unsafe-eval'; base-uri 'none'; form-action 'none'";
+    if (!replace_once(page, "@CSP@", policy)) {
+        std::fprintf(stderr, "%s: the template lacks a place for the policy\n", argv[0]);
         return 1;
     }
     std::ofstream out(argv[5], std::ios::binary);

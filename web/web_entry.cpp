@@ -2,6 +2,7 @@
 // document image into the slot, starts the viewer and calls pagina_run;
 // each wait for a key returns to the script (see web_console.cpp), which
 // calls pagina_run again, with the viewer's stack restored, once a key came.
+#include "commands/field_editor.h"
 #include "console/screen_model.h"
 #include "console/platform.h"
 #include "document/document_image.h"
@@ -56,6 +57,14 @@ PAGINA_EXPORT("pagina_suspended_stack") uint8_t* pagina_suspended_stack() {
     bounds[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(suspended_stack + 8));
     bounds[1] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(suspended_stack + suspended_stack_size));
     return suspended_stack;
+}
+
+// Whether the viewer acts on the key (scan code << 8 | character code), at
+// its key map or in a prompt: the page leaves every other key to the
+// browser.
+PAGINA_EXPORT("pagina_takes_key") bool pagina_takes_key(uint32_t key) {
+    Key pc_key = {static_cast<uint8_t>(key >> 8 & 0xFF), static_cast<uint8_t>(key & 0xFF)};
+    return is_command_key(pc_key.scan) || is_editing_key(pc_key);
 }
 
 // Binds the image and puts the viewer's state back as a program starts with

@@ -1,6 +1,8 @@
 // The web viewer's figures in Debian's Chromium (a report, not a test):
-// the page sizes, the time from loading a page to its first frame, and from
-// a key event to the updated screen, medians over runs.
+// the page sizes, the time from loading a page to its first paint and first
+// frame, side by side with a plain <pre> page of the same text, the work an
+// idle page does, and the time from a key event to the updated screen,
+// medians over runs.
 //
 //   node bench/web/web_bench.js BUILD_DIR [RESULTS.md]
 "use strict";
@@ -47,6 +49,49 @@ function watchKeys() {
   });
 }
 
+// A plain page of a document's text, as a <pre>, written next to the build's pages.
+function plainPage(name) {
+  const text = fs.readFileSync(path.join(__dirname, "..", "..", "images", name + ".TXT"), "latin1");
+  const escaped = text.replace(/&/g, "&amp;").replace(/</g, "&lt;");
+  const file = path.join(build, "web", `plain-${name}.html`);
+  fs.writeFileSync(file, `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>${name}</title></head>` +
+    `<body><pre>${escaped}</pre></body></html>`);
+  return file;
+}
+
+// The first contentful paint of a page, ms after navigation start.
+async function firstPaint(context, file) {
+  const page = await context.newPage();
+  await page.goto("file://" + file);
+  const paint = await page.evaluate(() => new Promise(resolve => new PerformanceObserver((list, observer) => {
+    const entry = list.getEntriesByName("first-contentful-paint")[0];
+    if (entry) {
+      observer.disconnect();
+      resolve(entry.startTime);
+    }
+  }).observe({ type: "paint", buffered: true })));
+  await page.close();
+  return paint;
+}
+
+// What an idle page does in idleSeconds, from Chromium's own counters.
+const idleSeconds = 5;
+async function idleWork(context, file) {
+  const page = await context.newPage();
+  await page.goto("file://" + file);
+  await page.evaluate(() => window.pagina ? window.pagina.ready : null);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const read = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map(m => [m.name, m.value]));
+  const before = await read();
+  await new Promise(resolve => setTimeout(resolve, idleSeconds * 1000));
+  const after = await read();
+  await page.close();
+  const change = name => after[name] - before[name];
+  return [change("RecalcStyleCount"), change("LayoutCount"), ms(change("ScriptDuration") * 1000),
+    ms(change("TaskDuration") * 1000)];
+}
+
 async function main() {
   const stub = fs.readFileSync(path.join(build, "web", "pagina-web-stub.html"));
   const module = fs.readFileSync(path.join(build, "web", "viewer.wasm"));
@@ -59,6 +104,21 @@ async function main() {
   lines.push(`| web stub (no document) | ${kb(stub.length)} | | | |`);
 
   const browser = await openBrowser();
+  const paints = [];
+  for (const name of pages) {
+    const plain = plainPage(name);
+    const viewer = [], pre = [];
+    for (let i = 0; i < loads; i++) {
+      viewer.push(await firstPaint(browser.context, path.join(build, "web", name + ".html")));
+      pre.push(await firstPaint(browser.context, plain));
+    }
+    paints.push(`| ${name} | ${ms(median(viewer))} | ${ms(median(pre))} | ${(median(viewer) / median(pre)).toFixed(2)} |`);
+  }
+  const idle = [];
+  for (const [label, file] of [["PAGINA1.html, screen", path.join(build, "web", "PAGINA1.html")],
+    ["PAGINA1.html, text view", path.join(build, "web", "PAGINA1.html") + "#text"], ["plain <pre>", plainPage("PAGINA1")]]) {
+    idle.push(`| ${label} | ${(await idleWork(browser.context, file)).join(" | ")} |`);
+  }
   for (const name of pages) {
     const file = path.join(build, "web", name + ".html");
     const size = fs.statSync(file).size;
@@ -79,6 +139,11 @@ async function main() {
   }
   lines.push("", `WebAssembly module: ${module.length.toLocaleString("en")} bytes, ` +
     `${zlib.deflateRawSync(module, { level: 9 }).length.toLocaleString("en")} deflated as the page carries it.`, "");
+  lines.push("First contentful paint from file://, ms after navigation start, against a plain page of the same " +
+    "document text in a <pre>:", "", "| document | viewer page | plain <pre> page | ratio |", "|---|---:|---:|---:|",
+    ...paints, "");
+  lines.push(`An idle page over ${idleSeconds} s (the first frame drawn, no input):`, "",
+    "| page | style recalculations | layouts | script, ms | all tasks, ms |", "|---|---:|---:|---:|---:|", ...idle, "");
 
   // Keys on the user's guide.
   const page = await browser.context.newPage();

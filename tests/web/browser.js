@@ -49,17 +49,31 @@ async function openViewer(context, file, fragment = "") {
   await page.addInitScript(() => {
     document.addEventListener("securitypolicyviolation",
       e => console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`));
+    // Each key event, and once it has been handled whether the page took it.
+    window.keyEvents = [];
+    addEventListener("keydown", e => {
+      const entry = { key: e.key, handled: false, taken: false };
+      window.keyEvents.push(entry);
+      setTimeout(() => Object.assign(entry, { handled: true, taken: e.defaultPrevented }));
+    }, true);
   });
   await page.goto("file://" + file + fragment);
   await page.evaluate(() => window.pagina.ready);
   return { page, problems };
 }
 
-// Presses a key and waits until the viewer waits for the next one (or quit).
+// Presses a key and waits until the viewer waits for the next one (or
+// quit), or, on a page opened by openViewer, until the page has left the key
+// to the browser. Gives whether the viewer got the key.
 async function pressAndWait(page, key) {
-  const before = await page.evaluate(() => window.pagina.waits);
+  const before = await page.evaluate(() => [window.pagina.waits, window.keyEvents ? window.keyEvents.length : -1]);
   await page.keyboard.press(key);
-  await page.waitForFunction(n => window.pagina.waits > n || window.pagina.ended, before, { polling: 1 });
+  const handle = await page.waitForFunction(([n, events]) => {
+    if (window.pagina.waits > n || window.pagina.ended) return "viewer";
+    const entry = events >= 0 && window.keyEvents[events];
+    return entry && entry.handled && !entry.taken ? "browser" : false;
+  }, before, { polling: 1 });
+  return (await handle.jsonValue()) === "viewer";
 }
 
 // The screen as the page's model holds it, and the text each row shows.

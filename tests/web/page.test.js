@@ -10,6 +10,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
+const axeSource = fs.readFileSync(require.resolve("axe-core", { paths: [__dirname] }), "utf8");
 
 const PALETTE = ["#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
   "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"];
@@ -76,7 +77,7 @@ describe("the screen", () => {
     const shown = await page.evaluate(() => [...document.querySelectorAll("#s > div")].slice(1, 17).map(
       row => [...row.children].slice(0, 16).map(cell => {
         const style = getComputedStyle(cell);
-        return [style.color, style.animationName];
+        return [style.color, cell.classList.contains("k") ? "k" : "none"];
       })));
     const cells = (await screenOf(page)).cells;
     const geometry = await cellGeometry(page);
@@ -131,14 +132,22 @@ describe("the screen", () => {
         const r = cursor.getBoundingClientRect();
         const style = getComputedStyle(cursor);
         return { left: r.left, top: r.top, bottom: r.bottom, width: r.width, colour: style.backgroundColor,
-          animation: style.animationName, shown: style.display !== "none" };
+          shown: style.display !== "none" };
+      });
+      const blinks = await page.evaluate(async () => {
+        const seen = new Set();
+        for (let i = 0; i < 12; i++) {
+          seen.add(getComputedStyle(document.getElementById("u")).visibility);
+          await new Promise(resolve => setTimeout(resolve, 100));
+        }
+        return [...seen].sort();
       });
       assert.ok(box.shown, `cursor shown at ${row},${column}`);
       assert.ok(Math.abs(box.left - (g.left + column * g.w)) < 0.5, `cursor column ${column}: ${box.left}`);
       assert.ok(Math.abs(box.bottom - (g.top + (row + 1) * g.h - g.h / 16)) < 0.5, `cursor row ${row}`);
       assert.ok(Math.abs(box.width - g.w) < 0.5 && box.bottom - box.top < g.h / 4, "an underline");
       assert.equal(box.colour, rgbText(PALETTE[attr & 15]));
-      assert.equal(box.animation, "k");
+      assert.deepEqual(blinks, ["hidden", "visible"], "the cursor blinks");
     }
     await page.close();
   });
@@ -234,7 +243,11 @@ describe("the screen", () => {
       assert.equal(layout.rows.length, 25);
       const screenWidth = 80 * g.w, screenHeight = 25 * g.h;
       assert.ok(screenWidth <= width && screenHeight <= height, "inside the window");
-      assert.ok(screenWidth >= width - 80 || screenHeight >= height - 25, "fills the window one way");
+      const bars = await page.evaluate(() => ["b", "a", "t"].reduce((sum, id) => sum + document.getElementById(id).offsetHeight, 0));
+      // As large as fits, with 8 pixels on every side for the focus outline:
+      // a cell a pixel wider would not.
+      const wider = g.w + 1;
+      assert.ok(80 * wider > width - 16 || 25 * Math.round(wider * 16 / 9) > height - bars - 16, "fills the window one way");
       layout.rows.forEach(([left, top, w, h], i) => {
         assert.ok(Math.abs(w - screenWidth) < 0.5 && Math.abs(h - g.h) < 0.01, `row ${i} size`);
         assert.ok(Math.abs(top - (g.top + i * g.h)) < 0.01 && Math.abs(left - g.left) < 0.01, `row ${i} place`);
@@ -393,7 +406,7 @@ describe("other input", () => {
         s.getBoundingClientRect().bottom - 0.5, labels: [...t.querySelectorAll("button")].map(b => b.textContent) };
     });
     assert.ok(bar.shown && bar.below, "the bar is shown, outside the screen");
-    assert.deepEqual(bar.labels, ["↑", "↓", "PgUp", "PgDn", "Home", "End", "N", "F", "C", "T", "Esc",
+    assert.deepEqual(bar.labels, ["↑", "↓", "←", "→", "PgUp", "PgDn", "Home", "End", "N", "F", "C", "T", "Esc",
       "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"]);
     const tap = async label => {
       const before = await page.evaluate(() => window.pagina.waits);
@@ -403,6 +416,10 @@ describe("other input", () => {
     await tap("PgDn");
     assert.equal(position(await screenOf(page)), "Row=0023,Col=001");
     await tap("↑");
+    assert.equal(position(await screenOf(page)), "Row=0022,Col=001");
+    await tap("→");
+    assert.equal(position(await screenOf(page)), "Row=0022,Col=021");
+    await tap("←");
     assert.equal(position(await screenOf(page)), "Row=0022,Col=001");
     // Typing on the touch screen's own keyboard into the bar's field.
     await tap("N");
@@ -430,6 +447,31 @@ describe("other input", () => {
     await keyed.close();
   });
 
+  test("a vertical swipe scrolls, a horizontal one pans", async () => {
+    const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
+    const { page } = await openViewer(touch.context, shipped("PAGINA1"));
+    const g = await cellGeometry(page);
+    const cdp = await touch.context.newCDPSession(page);
+    const swipe = async (dx, dy) => {
+      const x = g.left + 40 * g.w, y = g.top + 12 * g.h, steps = 8;
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+      for (let i = 1; i <= steps; i++) {
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + dx * i / steps, y: y + dy * i / steps }] });
+      }
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    };
+    const at = row => page.waitForFunction(r => window.pagina.cells()[24].slice(63, 79).map(c => String.fromCharCode(c[0])).join("") === r, row);
+    await swipe(0, -5.5 * g.h);
+    await at("Row=0006,Col=001");
+    await swipe(0, 2.5 * g.h);
+    await at("Row=0004,Col=001");
+    await swipe(-21 * g.w, g.h / 2);
+    await at("Row=0004,Col=041");
+    await swipe(10.5 * g.w, 0);
+    await at("Row=0004,Col=021");
+    await touch.close();
+  });
+
   test("keys the browser would act on are the viewer's", async () => {
     const page = await browser.context.newPage();
     await page.addInitScript(() => {
@@ -439,7 +481,7 @@ describe("other input", () => {
     await page.goto("file://" + shipped("PAGINA1"));
     await page.evaluate(() => window.pagina.ready);
     const keys = ["F1", "F3", "F5", "F7", "F10", "Backspace", " ", "ArrowDown", "ArrowUp", "PageDown",
-      "PageUp", "Home", "End", "Tab", "ArrowRight", "ArrowLeft"];
+      "PageUp", "Home", "End", "ArrowRight", "ArrowLeft"];
     for (const key of keys) await pressAndWait(page, key);
     await page.waitForFunction(n => Object.keys(window.prevented).length === n, keys.length);
     const prevented = await page.evaluate(() => window.prevented);
@@ -552,5 +594,344 @@ describe("quitting", () => {
     assert.deepEqual((await screenOf(page)).cells, before.cells);
     assert.deepEqual(problems, []);
     await page.close();
+  });
+});
+
+describe("the text view", () => {
+  const coloured = "~1Efirst ~#1line\nsecond ~~ line ~4Ared\n\n" + numbered(80) + "~07<b>&amp;</b>\n";
+  // The text view's lines as the browser shows them, and their colours.
+  const textLines = page => page.evaluate(() => [...document.querySelectorAll("#w > div")].map(line => line.innerText));
+
+  test("holds every line, markup acted on, colours applied, as text", async () => {
+    const { page, problems } = await openViewer(browser.context, makePage("text", coloured));
+    const lines = await textLines(page);
+    assert.deepEqual(lines.slice(0, 4), ["first line", "second ~ line red", "", "Line 1"]);
+    assert.equal(lines.length, 84);
+    assert.equal(lines[83], "<b>&amp;</b>");
+    await pressAndWait(page, "Alt+v");
+    const colours = await page.evaluate(() => [...document.querySelectorAll("#w > div")].slice(0, 2).map(line =>
+      [...line.querySelectorAll("span")].map(span => [span.textContent, getComputedStyle(span).color,
+        getComputedStyle(span).backgroundColor])));
+    assert.deepEqual(colours, [
+      [["first line", rgbText(PALETTE[14]), rgbText(PALETTE[1])]],
+      [["second ~ line ", rgbText(PALETTE[14]), rgbText(PALETTE[1])], ["red", rgbText(PALETTE[10]), rgbText(PALETTE[4])]],
+    ]);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("the control and Alt+V switch views, keeping the place both ways", async () => {
+    const { page, problems } = await openViewer(browser.context, shipped("PAGINA1"));
+    await pressAndWait(page, "PageDown");
+    await pressAndWait(page, "PageDown");
+    const screenTop = Number(position(await screenOf(page)).slice(4, 8));
+    const shown = () => page.evaluate(() => ({
+      screen: getComputedStyle(document.getElementById("s")).display !== "none",
+      text: getComputedStyle(document.getElementById("v")).display !== "none",
+      hash: location.hash,
+      // The first line in sight, counted from 1.
+      first: [...document.querySelectorAll("#w > div")].findIndex(line => line.getBoundingClientRect().bottom > 1) + 1,
+    }));
+    await page.getByRole("button", { name: /Text view/ }).click();
+    let now = await shown();
+    assert.deepEqual([now.screen, now.text, now.hash, now.first], [false, true, "#text", screenTop]);
+    // The text view scrolls as any page does; the screen comes back there.
+    await page.evaluate(() => document.querySelectorAll("#w > div")[299].scrollIntoView({ block: "start" }));
+    const waits = await page.evaluate(() => window.pagina.waits);
+    await page.keyboard.press("Alt+v");
+    await page.waitForFunction(n => window.pagina.waits > n, waits);
+    now = await shown();
+    assert.deepEqual([now.screen, now.text], [true, false]);
+    assert.equal(position(await screenOf(page)), "Row=0300,Col=001");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "s", "the screen has the focus");
+    // The text view again opens at the screen's top line.
+    await page.keyboard.press("Alt+v");
+    assert.equal((await shown()).first, 300);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("#text opens it; the browser finds, selects and copies its text, any line, no padding", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"), "#text");
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("v")).display), "block");
+    const copied = await page.evaluate(() => {
+      const lines = document.querySelectorAll("#w > div");
+      const range = document.createRange();
+      range.setStartBefore(lines[1000]);
+      range.setEndAfter(lines[1002]);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return { text: String(getSelection()), lines: [1000, 1001, 1002].map(i => lines[i].textContent) };
+    });
+    assert.equal(copied.text.replace(/\n$/, ""), copied.lines.join("\n"));
+    assert.ok(copied.lines.every(line => !/ $/.test(line)), "no padding");
+    // Browser find: the text of a line far below the first screen is found.
+    const found = await page.evaluate(line => {
+      getSelection().removeAllRanges();
+      return window.find(line, false, false, true);
+    }, copied.lines[1].trim());
+    assert.equal(found, true);
+    await page.close();
+  });
+
+  test("zoom makes it larger and it reflows to the window", async () => {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 400, height: 700 });
+    await page.goto("file://" + shipped("PAGINA1") + "#text");
+    await page.evaluate(() => window.pagina.ready);
+    const widest = await page.evaluate(() => Math.max(...[...document.querySelectorAll("#w > div")]
+      .map(line => line.getBoundingClientRect().right)));
+    assert.ok(widest <= 400, `lines wrap inside the window (${widest})`);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 400, "no sideways scrolling");
+    await page.close();
+  });
+});
+
+describe("without JavaScript", () => {
+  test("the document's text is there, with a line that the screen needs JavaScript", async () => {
+    const off = await openBrowser({ javaScriptEnabled: false });
+    const page = await off.context.newPage();
+    await page.goto("file://" + shipped("PAGINA2"));
+    const seen = await page.evaluate(() => ({ text: document.getElementById("v").innerText,
+      shown: document.getElementById("v").getBoundingClientRect().height }));
+    const source = fs.readFileSync(path.join(process.env.PAGINA_IMAGES, "PAGINA2.TXT"), "latin1").split(/\r?\n/);
+    assert.match(seen.text, /needs JavaScript/);
+    assert.ok(seen.shown > 1000, "the text is shown");
+    const plain = source.find(line => line.length > 30 && !line.includes("~"));
+    assert.ok(seen.text.includes(plain), `the text holds "${plain}"`);
+    assert.equal(await page.title(), await page.evaluate(() => document.querySelector("h1").textContent.replace(/\s+/g, " ")));
+    await off.close();
+  });
+});
+
+describe("the browser's print", () => {
+  test("prints the text view, dark on white; T to a printer prints its text alone", async () => {
+    const { page } = await openViewer(browser.context, makePage("printing", "~1Eyellow on blue\n" + numbered(200)));
+    await page.emulateMedia({ media: "print" });
+    const printed = await page.evaluate(() => {
+      const style = id => getComputedStyle(document.getElementById(id));
+      const span = getComputedStyle(document.querySelector("#w span"));
+      return { screen: style("s").display, text: style("v").display, printer: style("p").display,
+        colour: span.color, background: span.backgroundColor, page: getComputedStyle(document.body).backgroundColor };
+    });
+    assert.deepEqual(printed, { screen: "none", text: "block", printer: "none", colour: "rgb(0, 0, 0)",
+      background: "rgba(0, 0, 0, 0)", page: "rgb(255, 255, 255)" });
+    const pdf = await page.pdf();
+    const pages = pdf.toString("latin1").match(/\/Type\s*\/Page[^s]/g).length;
+    assert.ok(pages >= 3, `${pages} pages for 201 lines`);
+    await page.close();
+  });
+});
+
+describe("for readers with assistive technology", () => {
+  // axe-core's violations on the page as it stands, best practices included.
+  async function violations(page) {
+    await page.evaluate(axeSource);
+    return page.evaluate(async () => {
+      const result = await window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] });
+      return result.violations.map(v => `${v.id}: ${v.nodes.map(n => n.target.join(" ")).slice(0, 3).join(", ")}`);
+    });
+  }
+
+  for (const [name, viewport, options] of [["desktop", { width: 1280, height: 800 }, {}],
+    ["phone", { width: 390, height: 844 }, { hasTouch: true, isMobile: true, deviceScaleFactor: 3 }]]) {
+    test(`axe-core finds nothing on the screen and the text view (${name})`, async () => {
+      const opened = await openBrowser({ viewport, ...options });
+      const { page } = await openViewer(opened.context, shipped("PAGINA3"));
+      assert.deepEqual(await violations(page), [], "the screen");
+      await pressAndWait(page, "n");
+      assert.deepEqual(await violations(page), [], "a prompt");
+      await pressAndWait(page, "Escape");
+      await page.keyboard.press("Alt+v");
+      assert.deepEqual(await violations(page), [], "the text view");
+      await opened.close();
+    });
+  }
+
+  test("a main landmark, the title as heading, a labelled screen whose drawn glyphs are not read", async () => {
+    const { page } = await openViewer(browser.context, makePage("landmarks", "~0F┌──┐ box\n", ["--utf8", "--title", "Boxes"]));
+    const tree = await page.evaluate(() => ({
+      main: document.querySelectorAll("main").length, heading: document.querySelector("h1").textContent,
+      screen: [document.getElementById("s").getAttribute("role"), document.getElementById("s").getAttribute("aria-label")],
+      hidden: [...document.querySelectorAll("#s > div")][1].querySelectorAll("[aria-hidden=true]").length,
+      row: [...[...document.querySelectorAll("#s > div")][1].children].filter(c => !c.ariaHidden).map(c => c.textContent).join("").trim(),
+      focused: document.activeElement.id,
+    }));
+    assert.deepEqual(tree, { main: 1, heading: "Boxes", screen: ["region", "Screen"], hidden: 4, row: "box", focused: "s" });
+    // The focus is visible on the screen.
+    assert.notEqual(await page.evaluate(() => getComputedStyle(document.getElementById("s")).outlineStyle), "none");
+    await page.close();
+  });
+
+  test("Row and Col, prompts and a search that finds nothing are said; a prompt is a labelled field", async () => {
+    const { page } = await openViewer(browser.context, makePage("spoken", numbered(60)));
+    const spoken = () => page.evaluate(() => document.getElementById("l").textContent);
+    await pressAndWait(page, "ArrowDown");
+    assert.equal(await spoken(), "Row 2, Col 1");
+    await pressAndWait(page, "f");
+    assert.equal(await spoken(), "Enter string:");
+    const field = () => page.evaluate(() => {
+      const q = document.activeElement;
+      return { id: q.id, label: q.ariaLabel, value: q.value, caret: q.selectionStart };
+    });
+    assert.deepEqual(await field(), { id: "q", label: "Enter string:", value: "", caret: 0 });
+    for (const key of ["n", "o", "p", "e"]) await pressAndWait(page, key);
+    await pressAndWait(page, "ArrowLeft");
+    assert.deepEqual(await field(), { id: "q", label: "Enter string:", value: "nope", caret: 3 });
+    await pressAndWait(page, "Enter");
+    assert.equal(await spoken(), "Not found or cancelled; Row 2, Col 1");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "s");
+    await pressAndWait(page, "n");
+    assert.equal((await field()).label, "Enter line number:");
+    for (const key of ["4", "0", "Enter"]) await pressAndWait(page, key);
+    assert.equal(await spoken(), "Row 40, Col 1");
+    await pressAndWait(page, "t");
+    assert.equal((await field()).label, "If you want to print the file enter LPT1 or LPT2 ENTER:");
+    await page.close();
+  });
+});
+
+describe("keys left to the browser", () => {
+  test("the viewer takes its own keys and leaves every other one to the browser", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"));
+    const press = async key => {
+      const screen = await screenOf(page);
+      const taken = await pressAndWait(page, key);
+      return { taken, same: JSON.stringify((await screenOf(page)).cells) === JSON.stringify(screen.cells) };
+    };
+    const left = ["Tab", "Shift+Tab", "Control+l", "Alt+d", "Alt+ArrowLeft", "Alt+ArrowRight", "Control+r", "F6",
+      "F11", "F12", "Control+Minus", "Control+Equal", "Control+0", "Control+p", "Control+a", "Control+s", "Shift+F1"];
+    const results = {};
+    for (const key of left) {
+      results[key] = await press(key);
+      await page.evaluate(() => document.getElementById("s").focus());
+    }
+    // F6 is an anchor jump's key, as F1 to F10 are.
+    assert.deepEqual(Object.keys(results).filter(k => results[k].taken !== (k === "F6")), []);
+    for (const key of ["PageDown", "ArrowDown", "End", "Home", "Control+f"]) {
+      assert.equal((await press(key)).taken, true, key);
+      if (key === "Control+f") await pressAndWait(page, "Escape");
+    }
+    // Tab moves the focus from the screen.
+    await page.evaluate(() => document.getElementById("s").focus());
+    await page.keyboard.press("Shift+Tab");
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), "s");
+    await page.close();
+  });
+
+  test("in the text view every key is the browser's but Alt+V", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"), "#text");
+    const before = await page.evaluate(() => [window.pagina.waits, scrollY]);
+    await page.keyboard.press("PageDown");
+    await page.waitForFunction(y => scrollY > y, before[1]);
+    await page.keyboard.press("Control+a");
+    const selected = await page.evaluate(() => String(getSelection()).length);
+    assert.ok(selected > 30000, `Ctrl+A selects the document (${selected})`);
+    assert.equal(await page.evaluate(() => window.pagina.waits), before[0], "the viewer got no key");
+    await page.close();
+  });
+});
+
+describe("whole device pixels at every scale", () => {
+  const drawing = ["╔══╗ ▒▒▒▒ ████", "║  ║ ▒▒▒▒ ████", "║  ║ ▒▒▒▒ ████", "╟──╢ ▒▒▒▒ ████", "║  ║ ▒▒▒▒ ████",
+    "╚══╝ ▒▒▒▒ ████"].map(line => "~0F" + line).join("\n") + "\n";
+  // Reads a screenshot of the drawing's cells (device pixels) in the page:
+  // the white pixels' columns across the middle of each ║ row and at the
+  // ends of the corner cells that meet them, and the colours in the shade
+  // and the block.
+  function measure(png, g, ratio) {
+    return async (context) => {
+      const page = await context.newPage();
+      const out = await page.evaluate(async ([data, g, ratio]) => {
+        const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const c = canvas.getContext("2d");
+        c.drawImage(bitmap, 0, 0);
+        const w = Math.round(g.w * ratio), h = Math.round(g.h * ratio);
+        const pixel = (x, y) => [...c.getImageData(x, y, 1, 1).data.slice(0, 3)].join();
+        const whiteColumns = y => {
+          const out = [];
+          for (let x = 0; x < 4 * w; x++) if (pixel(x, y) === "255,255,255") out.push(x);
+          return out.join(" ");
+        };
+        const colours = (x0, y0, x1, y1) => {
+          const seen = new Set();
+          const d = c.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+          for (let i = 0; i < d.length; i += 4) seen.add(`${d[i]},${d[i + 1]},${d[i + 2]}`);
+          return [...seen];
+        };
+        return {
+          // Rows 1-6 of the screen are rows 0-5 of the clip.
+          lines: [1, 2, 4].map(r => whiteColumns(r * h + (h >> 1))),
+          cornerEnds: [whiteColumns(h - 1), whiteColumns(3 * h), whiteColumns(3 * h + h - 1), whiteColumns(4 * h),
+            whiteColumns(5 * h)],
+          shade: colours(5 * w, 0, 9 * w, 6 * h),
+          block: colours(10 * w, 0, 14 * w, 6 * h),
+        };
+      }, [png.toString("base64"), g, ratio]);
+      await page.close();
+      return out;
+    };
+  }
+
+  for (const ratio of [1, 1.25, 1.5, 2, 2.625, 3]) {
+    test(`device pixel ratio ${ratio}: the grid on whole pixels, lines joined, shades without seams`, async () => {
+      const opened = await openBrowser({ viewport: { width: 700, height: 450 }, deviceScaleFactor: ratio });
+      const { page } = await openViewer(opened.context, makePage(`grid-${ratio}`, drawing, ["--utf8"]));
+      const g = await cellGeometry(page);
+      const whole = value => Math.abs(value * ratio - Math.round(value * ratio)) < 0.01;
+      const rows = await page.evaluate(() => [...document.querySelectorAll("#s > div:not(#u)")].map(r => r.getBoundingClientRect().top));
+      assert.deepEqual([g.left, g.top, g.w, g.h, g.lw].map(whole), [true, true, true, true, true],
+        `cell ${JSON.stringify(g)}`);
+      assert.ok(rows.every(whole), "every row on a device pixel");
+      const png = await page.screenshot({ animations: "disabled",
+        clip: { x: g.left, y: g.top + g.h, width: 14 * g.w, height: 6 * g.h } });
+      const seen = await measure(png, g, ratio)(opened.context);
+      assert.notEqual(seen.lines[0], "", "the lines are drawn");
+      assert.deepEqual(seen.lines, [seen.lines[0], seen.lines[0], seen.lines[0]], "║ in the same place on every row");
+      // Each corner's vertical lines end where the ║ below or above begins.
+      const [left, right] = [seen.lines[0].split(" ")[0], seen.lines[0].split(" ").at(-1)];
+      for (const ends of seen.cornerEnds) assert.ok(ends.includes(left) && ends.includes(right), `joined: ${ends}`);
+      assert.equal(seen.shade.length, 1, `one colour in the shade: ${seen.shade}`);
+      assert.deepEqual(seen.block, ["255,255,255"]);
+      await opened.close();
+    });
+  }
+
+  test("browser zoom makes the screen larger, on whole pixels, and the page scrolls to it", async () => {
+    const opened = await openBrowser({ viewport: { width: 800, height: 500 } });
+    const { page } = await openViewer(opened.context, shipped("PAGINA3"));
+    const before = await cellGeometry(page);
+    const cdp = await opened.context.newCDPSession(page);
+    // Zooming to 200 % halves the window in CSS pixels and doubles the ratio.
+    await cdp.send("Emulation.setDeviceMetricsOverride", { width: 400, height: 250, deviceScaleFactor: 2, mobile: false });
+    await page.waitForFunction(w => parseFloat(getComputedStyle(document.getElementById("s")).getPropertyValue("--w")) !== w,
+      before.w);
+    const after = await cellGeometry(page);
+    assert.ok(after.w * 2 >= before.w * 1.9, `device pixels per cell: ${before.w} at 100 %, ${after.w * 2} at 200 %`);
+    assert.ok(Number.isInteger(after.w * 2) && Number.isInteger(after.h * 2));
+    assert.ok(await page.evaluate(() => document.scrollingElement.scrollWidth > innerWidth), "the page scrolls");
+    await opened.close();
+  });
+});
+
+describe("motion", () => {
+  test("with reduced motion, blinking text and the cursor stay steady", async () => {
+    const opened = await openBrowser({ reducedMotion: "reduce" });
+    const { page } = await openViewer(opened.context, makePage("steady", "~9Fblink\n"));
+    await pressAndWait(page, "n");
+    const seen = await page.evaluate(async () => {
+      const text = document.querySelectorAll("#s > div")[1].children[0], cursor = document.getElementById("u");
+      const colours = new Set(), cursors = new Set();
+      for (let i = 0; i < 12; i++) {
+        colours.add(getComputedStyle(text).color);
+        cursors.add(getComputedStyle(cursor).visibility);
+        await new Promise(resolve => setTimeout(resolve, 100));
+      }
+      return [[...colours], [...cursors]];
+    });
+    assert.deepEqual(seen, [["rgb(255, 255, 255)"], ["visible"]]);
+    await opened.close();
   });
 });

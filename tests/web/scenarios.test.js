@@ -47,15 +47,19 @@ for (const scenario of table.scenarios) {
     const downloads = [];
     page.on("download", d => downloads.push(d));
     // The model's harness ends a run whose keys are used up with Esc keys.
+    // A key the viewer does not act on is left to the browser (Tab moves the
+    // focus): the model's viewer must have ignored it, so the page's screen,
+    // unchanged, is the model's after it too.
     const keys = scenario.keys.map(k => k[0]);
+    let leftToBrowser = 0;
     for (let i = 0; i < scenario.frames.length; i++) {
       if (await page.evaluate(() => window.pagina.ended)) break;
       const shown = await screenOf(page);
       assert.equal(difference(scenario.frames[i], shown), "", `at the wait for key ${i}`);
-      await pressAndWait(page, i < keys.length ? keys[i] : "Escape");
+      if (!await pressAndWait(page, i < keys.length ? keys[i] : "Escape")) leftToBrowser++;
     }
     assert.equal(await page.evaluate(() => window.pagina.ended), true, "the viewer quit");
-    assert.equal(await page.evaluate(() => window.pagina.waits), scenario.frames.length, "key waits");
+    assert.equal(await page.evaluate(() => window.pagina.waits) + leftToBrowser, scenario.frames.length, "key waits");
     assert.equal(difference(scenario.final, await screenOf(page)), "", "after the end");
 
     // Printed files: those the model made or changed.

@@ -24,11 +24,13 @@ std::string text_of_bytes(const std::vector<uint8_t>& bytes) {
 
 const std::string image_element = "<script type=\"text/plain\" id=\"d\">";
 
-// A stub shaped as the real one: the title place, then the image element.
+// A stub shaped as the real one: the title, heading and text view places,
+// then the image element.
 std::string small_stub(const std::string& title_place = "PAGINA:WEBTITLE",
-                       const std::string& image_place = "PAGINA:WEBIMAGE") {
-    return "<html><head><title>" + title_place + "</title></head><body>" + image_element + image_place +
-           "</script><script>run()</script></body></html>";
+                       const std::string& image_place = "PAGINA:WEBIMAGE",
+                       const std::string& text_places = "<h1>PAGINA:WEBHEADING</h1><div>PAGINA:WEBTEXT</div>") {
+    return "<html><head><title>" + title_place + "</title></head><body>" + text_places + image_element +
+           image_place + "</script><script>run()</script></body></html>";
 }
 
 std::vector<uint8_t> banner_of(const std::string& text) {
@@ -48,7 +50,8 @@ TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
     const std::string html = text_of_bytes(page.program);
     const size_t data = html.find(image_element) + image_element.size();
     const size_t data_end = html.find("</script>", data);
-    EXPECT_EQ(html.substr(0, data), "<html><head><title>A title</title></head><body>" + image_element);
+    EXPECT_EQ(html.substr(0, data), "<html><head><title>A title</title></head><body><h1>A title</h1><div>" +
+                                        web_text_view(image) + "</div>" + image_element);
     EXPECT_EQ(html.substr(data_end), "</script><script>run()</script></body></html>");
     // Base64 only: no byte of the document can end the element or open markup.
     EXPECT_EQ(html.substr(data, data_end - data).find_first_not_of(
@@ -74,8 +77,12 @@ TEST(WebStub, RefusesStubsWithoutOneTitleAndOneImagePlace) {
         small_stub("PAGINA:WEBTITLE", "no image place"),
         small_stub("PAGINA:WEBTITLE PAGINA:WEBTITLE"),
         small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE PAGINA:WEBIMAGE"),
-        "<title>PAGINA:WEBTITLE</title><div>PAGINA:WEBIMAGE</div>",  // not in its element
-        image_element + "PAGINA:WEBIMAGE</script><title>PAGINA:WEBTITLE</title>",  // title after the image
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "<div>PAGINA:WEBTEXT</div>"),    // no heading place
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "<h1>PAGINA:WEBHEADING</h1>"),   // no text place
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBTEXT PAGINA:WEBHEADING"),  // out of order
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBHEADING PAGINA:WEBTEXT PAGINA:WEBTEXT"),
+        "<title>PAGINA:WEBTITLE</title>PAGINA:WEBHEADING PAGINA:WEBTEXT<div>PAGINA:WEBIMAGE</div>",  // not in its element
+        image_element + "PAGINA:WEBIMAGE</script><title>PAGINA:WEBTITLE</title>PAGINA:WEBHEADING PAGINA:WEBTEXT",  // title after the image
     };
     for (const std::string& stub : stubs) {
         StubResult page = fill_web_page(bytes_of(stub), banner_of("b"), make_image("x\n"), "t");
@@ -105,6 +112,38 @@ TEST(WebStub, TitleIsEscapedText) {
         StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), bad);
         EXPECT_NE(page.error, "");
     }
+}
+
+// The text view shows each line as the renderer reads it, in runs of the
+// attribute that runs on from line to line.
+TEST(WebTextView, LinesInRunsOfTheRunningAttribute) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string html;
+    };
+    const std::string plain = "<span class=\"f7 b0\">";
+    const std::vector<Case> cases = {
+        {{"plain"}, "<div>" + plain + "plain</span></div>"},
+        {{"", "x", "~1F"}, "<div><br></div><div>" + plain + "x</span></div><div><br></div>"},
+        {{"a~1Eb"}, "<div>" + plain + "a</span><span class=\"f14 b1\">b</span></div>"},
+        {{"~1Ea", "b~07", "c"},
+         "<div><span class=\"f14 b1\">a</span></div><div><span class=\"f14 b1\">b</span></div><div>" + plain +
+             "c</span></div>"},
+        {{"~~1F ~1G ~ z"}, "<div>" + plain + "~1F 1G ~ z</span></div>"},
+        {{"x~#1y~#2"}, "<div>" + plain + "xy</span></div>"},
+        {{"~9Fblink~07"}, "<div><span class=\"f15 b1 k\">blink</span></div>"},
+        {{"~07same"}, "<div>" + plain + "same</span></div>"},
+        {{"<b>&amp;</b>"}, "<div>" + plain + "&lt;b&gt;&amp;amp;&lt;/b&gt;</span></div>"},
+        {{"\x82\xC4\x01"}, "<div>" + plain + "\xC3\xA9\xE2\x94\x80\xE2\x98\xBA</span></div>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(web_text_view(make_image_lines(c.lines)), c.html) << c.lines[0];
+    }
+    // An anchor marker at a line's end takes the CR as its name; the next
+    // line is its own.
+    std::vector<uint8_t> image = make_image_lines({"end~#", "next"});
+    EXPECT_EQ(web_text_view(image), "<div>" + plain + "end</span></div><div>" + plain + "next</span></div>");
+    EXPECT_EQ(web_text_view({}), "");
 }
 
 TEST(WebStub, DefaultTitleIsTheBannersGlyphsTrimmed) {
