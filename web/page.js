@@ -195,10 +195,11 @@ function fit() {
     "--y0": devicePixels((height - line) / 2, ratio), "--x2": devicePixels(width / 2, ratio),
     "--y2": devicePixels(height / 2, ratio), "--ch": devicePixels(height / 16, ratio)};
   for (const name in sizes) screenBox.style.setProperty(name, sizes[name]);
-  screenBox.style.translate = "";
+  screenBox.style.left = screenBox.style.top = "";
   const corner = screenBox.getBoundingClientRect();
-  const snap = at => Math.round(at * ratio) / ratio - at;
-  screenBox.style.translate = `${snap(corner.left)}px ${snap(corner.top)}px`;
+  const snap = at => Math.round(at * ratio) / ratio - at + "px";
+  screenBox.style.left = snap(corner.left);
+  screenBox.style.top = snap(corner.top);
   if (field.classList.contains("on")) placeField();
 }
 
