@@ -21,13 +21,14 @@ std::string read_text(const std::string& path) {
     return all.str();
 }
 
-// The script's lines from the one that starts with `from` to the one
-// before the one that starts with `to`; "" when either is missing.
-std::string lines_between(const std::string& script, const std::string& from, const std::string& to) {
-    const size_t start = script.find("\n" + from);
-    const size_t end = start == std::string::npos ? start : script.find("\n" + to, start + 1);
+// The script's statements from the one that starts with `from` to the one
+// that starts with `to` (the stub maker joins lines, so statements are found
+// where they start, not by lines); "" when either is missing.
+std::string statements_between(const std::string& script, const std::string& from, const std::string& to) {
+    const size_t start = script.find(from);
+    const size_t end = start == std::string::npos ? start : script.find(to, start + 1);
     if (start == std::string::npos || end == std::string::npos) return "";
-    return script.substr(start + 1, end - start);
+    return script.substr(start, end - start) + "\n";
 }
 
 const char* const named_keys[] = {"ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft", "Home", "End", "PageUp",
@@ -85,8 +86,8 @@ Event browser_event(const PcKeyCase& c) {
 TEST(WebKeys, GivesWhatTheBiosGivesForEveryKey) {
     const std::string page = read_text(std::string(PAGINA_WEB_PAGES) + "/PAGINA1.html");
     ASSERT_FALSE(page.empty()) << "no shipped page in " << PAGINA_WEB_PAGES;
-    const std::string glyphs = lines_between(page, "const GLYPHS", "const ");
-    const std::string keys = lines_between(page, "const PC_KEYBOARD", "function onKey(");
+    const std::string glyphs = statements_between(page, "const GLYPHS", "const ");
+    const std::string keys = statements_between(page, "const PC_KEYBOARD", "function onKey(");
     ASSERT_FALSE(glyphs.empty()) << "the page's script has no glyph table";
     ASSERT_FALSE(keys.empty()) << "the page's script has no key table";
 
