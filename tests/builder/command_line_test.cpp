@@ -424,10 +424,10 @@ TEST_F(CommandLine, PageTitleFallsBackOnTheSourcesName) {
         EXPECT_EQ(page.substr(0, page.find("</title>")), "<title>" + c.title) << c.title;
     }
     // A source from standard input has no name: the page's own is taken.
-    CommandResult run = run_command({"/bin/sh", "-c",
-                                     "'" + std::string(PAGINA_BUILD_EXECUTABLE) + "' - -o '" +
-                                         scratch.file("notes.html") + "' --web-stub '" + web_stub + "' < '" +
-                                         source() + "'"});
+    std::string command = "'";
+    command.append(PAGINA_BUILD_EXECUTABLE).append("' - -o '").append(scratch.file("notes.html"));
+    command.append("' --web-stub '").append(web_stub).append("' < '").append(source()).append("'");
+    CommandResult run = run_command({"/bin/sh", "-c", command});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(read_whole_file(scratch.file("notes.html")).rfind("<title>notes.html</title>", 0), 0u);
 }
