@@ -28,7 +28,9 @@ fi
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== build"
-cmake -S . -B build -DPAGINA_TESTS=ON -DPAGINA_DOS=ON -DPAGINA_SANITIZE=OFF >/dev/null
+# Release: the optimised build users ship, so that every warning the
+# optimiser finds stops the tests too.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAGINA_TESTS=ON -DPAGINA_DOS=ON -DPAGINA_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j"$jobs") | tee -a "$log"
