@@ -592,7 +592,7 @@ function showTextView(on) {
   history.replaceState(null, "", "#L" + (line + 1));
   // The viewer goes to that line as N would, unless a prompt is open.
   if (line !== shownTop && !prompt && !ended && line < textLines.children.length) {
-    press(key(0x31, 0x6E), ...typedDigits(line + 1), NAMED.Enter[0]);
+    press(typedKey("n"), ...typedDigits(line + 1), NAMED.Enter[0]);
   }
   say("Screen");
 }
@@ -637,11 +637,11 @@ async function start() {
   lessMotion.addEventListener("change", setBlinking);
   document.addEventListener("visibilitychange", setBlinking);
   if (matchMedia("(pointer: coarse)").matches) showTouchBar();
-  // The touch bar: each button's label and PC key.
-  const bar = "\u2191 48E0 \u2193 50E0 \u2190 4BE0 \u2192 4DE0 PgUp 49E0 PgDn 51E0 Home 47E0 End 4FE0 N 316E F 2166 C 2E63 T 1474 Esc 011B".split(" ");
-  for (let n = 1; n <= 10; n++) bar.push("F" + n, (0x3A + n).toString(16) + "00");
+  // The touch bar: each button's label and the key it stands for.
+  const bar = "\u2191 ArrowUp \u2193 ArrowDown \u2190 ArrowLeft \u2192 ArrowRight PgUp PageUp PgDn PageDown Home Home End End N n F f C c T t Esc Escape".split(" ");
+  for (let n = 1; n <= 10; n++) bar.push("F" + n, "F" + n);
   for (let i = 0; i < bar.length; i += 2) {
-    const button = document.createElement("button"), code = parseInt(bar[i + 1], 16);
+    const button = document.createElement("button"), code = NAMED[bar[i + 1]] ? NAMED[bar[i + 1]][0] : typedKey(bar[i + 1]);
     button.textContent = bar[i];
     if (i < 8) button.ariaLabel = ["Up", "Down", "Left", "Right"][i / 2];
     button.addEventListener("click", () => {
@@ -668,7 +668,7 @@ async function start() {
   // text view.
   const place = /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(location.hash);
   if (place && place[1]) {
-    queue.push(key(0x31, 0x6E), ...typedDigits(place[1]), NAMED.Enter[0]);
+    queue.push(typedKey("n"), ...typedDigits(place[1]), NAMED.Enter[0]);
   } else if (place) {
     queue.push(NAMED["F" + place[2]][0]);
   }
