@@ -102,14 +102,17 @@ std::string web_text_view(const std::vector<uint8_t>& image) {
     if (image.size() < 6) return out;
     const size_t text_length = static_cast<size_t>(image[0] | image[1] << 8);
     if (text_length > image.size() - 6) return out;
-    // The text's lines end with CR LF and nothing reads past the last CR.
-    const uint8_t* text = image.data() + 6;
+    // A line is read up to its CR, markup a byte or two beyond where it
+    // starts: the text is read from a copy that ends with CR LF whatever
+    // the image holds, so no line or code runs past its end.
+    std::vector<uint8_t> text(image.begin() + 6, image.begin() + 6 + static_cast<long>(text_length));
+    text.push_back(carriage_return);
+    text.push_back(line_feed);
     uint8_t attr = 0x07;
     for (size_t at = 0; at < text_length;) {
-        append_line(out, text + at, attr);
-        const void* cr = std::memchr(text + at, carriage_return, text_length - at);
-        if (cr == nullptr) break;
-        at = static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) + 2;
+        append_line(out, text.data() + at, attr);
+        const void* cr = std::memchr(text.data() + at, carriage_return, text.size() - at);
+        at = static_cast<size_t>(static_cast<const uint8_t*>(cr) - text.data()) + 2;
     }
     return out;
 }

@@ -144,6 +144,16 @@ TEST(WebTextView, LinesInRunsOfTheRunningAttribute) {
     std::vector<uint8_t> image = make_image_lines({"end~#", "next"});
     EXPECT_EQ(web_text_view(image), "<div>" + plain + "end</span></div><div>" + plain + "next</span></div>");
     EXPECT_EQ(web_text_view({}), "");
+    // An image whose text has no CR, or stops inside a colour code or an
+    // anchor marker, is read up to its text length and no further (the
+    // image is exactly as long as its header says, so a sanitizer sees a
+    // read past it).
+    for (const std::string& text : {std::string("no line end"), std::string("a~1"), std::string("b~#")}) {
+        std::vector<uint8_t> unended = {static_cast<uint8_t>(text.size()), 0, 0, 0, 0, 0};
+        unended.insert(unended.end(), text.begin(), text.end());
+        EXPECT_EQ(web_text_view(unended).find("<div>"), 0u) << text;
+    }
+    EXPECT_EQ(web_text_view(std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 'o', 'k'}), "<div>" + plain + "ok</span></div>");
 }
 
 TEST(WebStub, DefaultTitleIsTheBannersGlyphsTrimmed) {
