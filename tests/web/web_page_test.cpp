@@ -149,8 +149,9 @@ TEST(WebTextView, LinesInRunsOfTheRunningAttribute) {
     // image is exactly as long as its header says, so a sanitizer sees a
     // read past it).
     for (const std::string& text : {std::string("no line end"), std::string("a~1"), std::string("b~#")}) {
-        std::vector<uint8_t> unended = {static_cast<uint8_t>(text.size()), 0, 0, 0, 0, 0};
-        unended.insert(unended.end(), text.begin(), text.end());
+        std::vector<uint8_t> unended(6, 0);
+        unended[0] = static_cast<uint8_t>(text.size());
+        for (char c : text) unended.push_back(static_cast<uint8_t>(c));
         EXPECT_EQ(web_text_view(unended).find("<div>"), 0u) << text;
     }
     EXPECT_EQ(web_text_view(std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 'o', 'k'}), "<div>" + plain + "ok</span></div>");
