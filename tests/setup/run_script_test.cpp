@@ -33,7 +33,10 @@ std::string project_lists(const std::string& failing_line) {
     return "cmake_minimum_required(VERSION 3.20)\n"
            "project(RunScriptProject NONE)\n"
            "add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/PAGINA1\n"
-           "  COMMAND sh -c \"while [ ! -e '${CMAKE_SOURCE_DIR}/go' ]; do sleep 0.05; done\"\n" +
+           // The step waits for the test's word, and ends by itself once the
+           // test's folder is gone, so a test that fails midway leaves no
+           // build behind it.
+           "  COMMAND sh -c \"while [ ! -e '${CMAKE_SOURCE_DIR}/go' ] && [ -d '${CMAKE_SOURCE_DIR}' ]; do sleep 0.05; done\"\n" +
            step +
            "  DEPENDS ${CMAKE_SOURCE_DIR}/input\n"
            "  COMMENT \"Making the viewer of the run.sh test\"\n"
