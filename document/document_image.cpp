@@ -5,10 +5,6 @@
 namespace {
 const uint8_t* image = nullptr;
 
-uint16_t word_at(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 const uint8_t* table() {
     return document_text() + text_length();
 }
@@ -19,11 +15,11 @@ void bind_document(const uint8_t* bytes) {
 }
 
 uint16_t text_length() {
-    return word_at(image + image_text_length_offset);
+    return image_word(image + image_text_length_offset);
 }
 
 uint16_t entry_count() {
-    return word_at(image + image_entry_count_offset);
+    return image_word(image + image_entry_count_offset);
 }
 
 const uint8_t* document_text() {
@@ -31,7 +27,7 @@ const uint8_t* document_text() {
 }
 
 const uint8_t* line_start(uint16_t line) {
-    uint16_t first = word_at(table());
-    uint16_t location = word_at(table() + line_entry_length * line);
+    uint16_t first = image_word(table());
+    uint16_t location = image_word(table() + line_entry_length * line);
     return document_text() + static_cast<uint16_t>(location - first);
 }

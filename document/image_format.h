@@ -15,6 +15,11 @@ constexpr uint16_t image_header_length = 6;
 // One entry of the line table: a 16-bit location.
 constexpr uint16_t line_entry_length = 2;
 
+// A 16-bit little-endian word of the image: a header word or a table entry.
+constexpr uint16_t image_word(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+
 // The banner row: one NUL byte, the text, one NUL byte.
 constexpr uint16_t banner_length = 80;
 constexpr uint16_t banner_text_position = 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console/pc_colours.h"
 #include "document/markup.h"
 #include "tools/image_check.h"
 #include "tools/markup_scanner.h"
@@ -18,8 +19,7 @@ std::string printable_byte(uint8_t byte) {
 }
 
 bool invisible(uint8_t attr) {
-    // Foreground in bits 0-3, background in bits 4-6 (bit 7 blinks).
-    return (attr & 0x0F) == ((attr >> 4) & 0x07);
+    return foreground_colour(attr) == background_colour(attr);
 }
 
 // The three bytes of the colour code at `at`.

@@ -2,7 +2,7 @@
 
 namespace {
 uint32_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint32_t>(bytes[at] | (bytes[at + 1] << 8));
+    return image_word(bytes.data() + at);
 }
 
 std::string hex(uint32_t value) {

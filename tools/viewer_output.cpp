@@ -12,10 +12,6 @@ uint32_t read_u32(const uint8_t* at) {
            static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
-uint32_t read_u16(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0] | at[1] << 8);
-}
-
 // Offsets of every marker whose slot fits in the program and carries the
 // capacity the slot is built with.
 std::vector<size_t> find_slots(const std::vector<uint8_t>& program) {
@@ -94,8 +90,8 @@ std::vector<uint8_t> image_in_slot(const std::vector<uint8_t>& program) {
     std::vector<size_t> slots = find_slots(program);
     if (slots.size() != 1) return {};
     const uint8_t* image = program.data() + slots[0] + slot_image_position;
-    size_t length = read_u16(image + image_text_length_offset);
-    size_t entries = read_u16(image + image_entry_count_offset);
+    size_t length = image_word(image + image_text_length_offset);
+    size_t entries = image_word(image + image_entry_count_offset);
     size_t size = std::min<size_t>(image_header_length + length + line_entry_length * entries, slot_image_capacity);
     return std::vector<uint8_t>(image, image + size);
 }

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 #include "document/image_slot.h"
 #include "document/markup.h"
+#include "state/view_state.h"
 #include "tools/base64.h"
 
 namespace {
@@ -28,10 +30,10 @@ void append_glyph(std::string& out, uint8_t byte) {
 
 void open_run(std::string& out, uint8_t attr) {
     out += "<span class=\"f";
-    out += std::to_string(attr & 15);
+    out += std::to_string(foreground_colour(attr));
     out += " b";
-    out += std::to_string(attr >> 4 & 7);
-    if (attr & 0x80) out += " k";
+    out += std::to_string(background_colour(attr));
+    if (blinks(attr)) out += " k";
     out += "\">";
 }
 
@@ -99,16 +101,17 @@ constexpr char image_element_start[] = "<script type=\"text/plain\" id=\"d\">";
 
 std::string web_text_view(const std::vector<uint8_t>& image) {
     std::string out;
-    if (image.size() < 6) return out;
-    const size_t text_length = static_cast<size_t>(image[0] | image[1] << 8);
-    if (text_length > image.size() - 6) return out;
+    if (image.size() < image_header_length) return out;
+    const size_t text_length = image_word(image.data() + image_text_length_offset);
+    if (text_length > image.size() - image_header_length) return out;
     // A line is read up to its CR, markup a byte or two beyond where it
     // starts: the text is read from a copy that ends with CR LF whatever
     // the image holds, so no line or code runs past its end.
-    std::vector<uint8_t> text(image.begin() + 6, image.begin() + 6 + static_cast<long>(text_length));
+    const auto first = image.begin() + image_header_length;
+    std::vector<uint8_t> text(first, first + static_cast<long>(text_length));
     text.push_back(carriage_return);
     text.push_back(line_feed);
-    uint8_t attr = 0x07;
+    uint8_t attr = start_view.text_attr;
     for (size_t at = 0; at < text_length;) {
         append_line(out, text.data() + at, attr);
         const void* cr = std::memchr(text.data() + at, carriage_return, text.size() - at);

@@ -12,9 +12,10 @@ const GLYPHS = "@GLYPHS@";
 const MODULE = "@MODULE@";
 // The PC's colours (made from the project's table): the VGA colour of each
 // PC colour 0-15, and the attribute's fields: foreground (bits 0-3),
-// background (bits 4-6, BACKGROUND_SHIFT up) and blink (bit 7).
+// background (bits 4-6, BACKGROUND_SHIFT up) and blink (bit 7); and the
+// attribute a prompt's field is drawn in.
 const PALETTE = "@PALETTE@".split(" ");
-const [FOREGROUND, BACKGROUND, BACKGROUND_SHIFT, BLINK] = "@ATTRIBUTE_FIELDS@".split(" ").map(Number);
+const [FOREGROUND, BACKGROUND, BACKGROUND_SHIFT, BLINK, FIELD_ATTR] = "@ATTRIBUTE_FIELDS@".split(" ").map(Number);
 const ROWS = 25, COLUMNS = 80, CELLS = ROWS * COLUMNS;
 const byId = id => document.getElementById(id);
 const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
@@ -329,7 +330,6 @@ function readAgain() {
 // is the field's text and its caret the cursor, so that speech and braille
 // read and follow it; its keys go to the viewer's field editor. Row and Col,
 // prompts and a search that stays in place are said in a live region.
-const FIELD_ATTR = 0x70;
 let prompt = null, lastPlace = "", promptPlace = "";
 function say(text) {
   spoken.textContent = text;
@@ -390,7 +390,8 @@ function showPrompt() {
   if (document.activeElement === field) screenBox.focus();
   const place = statusPlace();
   if (ended || !place) return;
-  const searched = (lastKey >> 8) === 0x2E || ((lastKey >> 8) >= 0x3B && (lastKey >> 8) <= 0x44);
+  const scan = lastKey >> 8;
+  const searched = scan === typedKey("c") >> 8 || (scan >= NAMED.F1[0] >> 8 && scan <= NAMED.F10[0] >> 8);
   if (was && place === promptPlace) say("Not found or cancelled; " + place);
   else if (searched && place === lastPlace) say("Not found; " + place);
   else if (place !== lastPlace) say(place);
@@ -621,7 +622,7 @@ async function start() {
   }
   exports = (await compiled).exports;
   memory = exports.memory;
-  if (!image || image.length < 86 || image.length > exports.pagina_slot_size()) {
+  if (!image || image.length < +"@SLOT_LEAST@" || image.length > exports.pagina_slot_size()) {
     screenBox.style.display = "";
     screenBox.textContent = "No document image in this page.";
     markFailed(new Error("no document image"));

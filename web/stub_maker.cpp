@@ -19,6 +19,8 @@
 #include "console/cp437.h"
 #include "console/pc_colours.h"
 #include "console/pc_keyboard.h"
+#include "commands/field_editor.h"
+#include "document/image_slot.h"
 #include "tools/base64.h"
 
 namespace {
@@ -145,10 +147,12 @@ std::string palette_string() {
 }
 
 // The attribute's fields: the foreground and background masks, the
-// background's shift and the blink bit, with a space between.
+// background's shift and the blink bit; then the attribute a prompt's
+// field is drawn in. With a space between.
 std::string attribute_fields_string() {
     return std::to_string(attr_foreground) + ' ' + std::to_string(attr_background) + ' ' +
-           std::to_string(attr_background_shift) + ' ' + std::to_string(attr_blink);
+           std::to_string(attr_background_shift) + ' ' + std::to_string(attr_blink) + ' ' +
+           std::to_string(field_attr);
 }
 
 // The PC keyboard's codes for the page, two bytes (scan, character) a
@@ -359,6 +363,7 @@ int main(int argc, char** argv) {
         {"@PALETTE@", palette_string()},
         {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
         {"@PC_KEYBOARD@", pc_keyboard_string()},
+        {"@SLOT_LEAST@", std::to_string(slot_least_filling)},
         {"@MODULE@", base64(module)},
     };
     for (const auto& [marker, value] : script_places) {
