@@ -162,45 +162,56 @@ function draw() {
 }
 // Scales the screen to the window: as large as fits, a cell 9 by 16 and a
 // whole number of device pixels wide, and as much larger as the browser
-// has been zoomed since the page opened (the page then scrolls). The font's
-// advance is made the cell's width with letter spacing, so that every row
-// keeps the grid; the screen's corner is moved onto a device pixel.
-function advance() {
-  const probe = document.createElement("span");
-  probe.textContent = "0".repeat(COLUMNS);
-  screenBox.appendChild(probe);
-  const width = probe.getBoundingClientRect().width / COLUMNS;
-  probe.remove();
-  return width;
+// has been zoomed since the page opened (the page then scrolls). The screen
+// is laid out in device pixels (a length of n is n device pixels) and
+// scaled down by the device pixel ratio from its corner, which is moved
+// onto a device pixel: so every cell, line and block of it lies on whole
+// device pixels, whatever the ratio. Its margins give the page the room of
+// the scaled screen. The font's advance is made the cell's width with
+// letter spacing, so that every row keeps the grid.
+// The advance of the screen's font at a size, measured outside the screen
+// once a size.
+const advances = {};
+function advance(size) {
+  if (!advances[size]) {
+    const probe = document.body.appendChild(document.createElement("i"));
+    probe.style.fontSize = size + "px";
+    probe.textContent = "0".repeat(COLUMNS);
+    advances[size] = probe.getBoundingClientRect().width / COLUMNS;
+    probe.remove();
+  }
+  return advances[size];
 }
 const openingRatio = devicePixelRatio || 1;
-const devicePixels = (length, ratio) => Math.round(length * ratio) / ratio + "px";
+// A cell's width and height in CSS pixels, for touch.
+let cell = [9, 16];
 let fitPending = false;
 function fit() {
   // A screen kept out of the layout is measured when it is shown.
   fitPending = screenBox.style.display === "none" || textView;
   if (fitPending) return;
-  const ratio = devicePixelRatio || 1, zoom = Math.max(1, ratio / openingRatio);
+  const ratio = devicePixelRatio || 1, zoom = Math.max(1, ratio / openingRatio), style = screenBox.style;
   // Room for the focus outline on every side.
   const room = innerHeight - titleBar.offsetHeight - againBar.offsetHeight - touchBar.offsetHeight - 16;
   const fitted = Math.min((innerWidth - 16) / COLUMNS, room / ROWS * 9 / 16) * zoom;
-  const width = Math.max(1, Math.floor(fitted * ratio)) / ratio;
-  const height = Math.round(width * 16 / 9 * ratio) / ratio;
-  const line = Math.max(1, Math.round(height / 16 * ratio)) / ratio;
+  const width = Math.max(1, Math.floor(fitted * ratio)), height = Math.round(width * 16 / 9);
+  const line = Math.max(1, Math.round(height / 16)), size = width / (advance(100) / 100);
+  cell = [width / ratio, height / ratio];
   root.classList.toggle("zoomed", zoom > 1);
-  screenBox.style.letterSpacing = "0px";
-  screenBox.style.fontSize = "100px";
-  screenBox.style.fontSize = width / (advance() / 100) + "px";
-  screenBox.style.letterSpacing = width - advance() + "px";
-  const sizes = {"--w": width + "px", "--h": height + "px", "--lw": line + "px", "--x0": devicePixels((width - line) / 2, ratio),
-    "--y0": devicePixels((height - line) / 2, ratio), "--x2": devicePixels(width / 2, ratio),
-    "--y2": devicePixels(height / 2, ratio), "--ch": devicePixels(height / 16, ratio)};
-  for (const name in sizes) screenBox.style.setProperty(name, sizes[name]);
-  screenBox.style.left = screenBox.style.top = "";
-  const corner = screenBox.getBoundingClientRect();
-  const snap = at => Math.round(at * ratio) / ratio - at + "px";
-  screenBox.style.left = snap(corner.left);
-  screenBox.style.top = snap(corner.top);
+  style.fontSize = size + "px";
+  style.letterSpacing = width - advance(size) + "px";
+  const sizes = {"--w": width, "--h": height, "--lw": line, "--x0": (width - line) / 2, "--y0": (height - line) / 2,
+    "--x2": width / 2, "--y2": height / 2, "--ch": height / 16, "--o": 3 * ratio};
+  for (const name in sizes) style.setProperty(name, Math.round(sizes[name]) + "px");
+  style.margin = `4px ${4 - (1 - 1 / ratio) * COLUMNS * width}px ${4 - (1 - 1 / ratio) * ROWS * height}px 4px`;
+  // The corner: onto a whole CSS pixel in the layout, which paints it
+  // there exactly, then onto a device pixel by the transform.
+  const scale = style.transform = `scale(${1 / ratio})`;
+  style.left = style.top = "";
+  const corner = screenBox.getBoundingClientRect(), at = [corner.left, corner.top].map(Math.round);
+  style.left = at[0] - corner.left + "px";
+  style.top = at[1] - corner.top + "px";
+  style.transform = `translate(${at.map(a => Math.round(a * ratio) / ratio - a + "px")}) ` + scale;
   if (field.classList.contains("on")) placeField();
 }
 
@@ -490,7 +501,7 @@ function onTouchStart(e) {
 }
 function onTouchMove(e) {
   if (!touchAt || e.touches.length !== 1 || textView) return;
-  const w = parseFloat(screenBox.style.getPropertyValue("--w")), h = parseFloat(screenBox.style.getPropertyValue("--h"));
+  const [w, h] = cell;
   const dx = e.touches[0].clientX - touchAt[0], dy = e.touches[0].clientY - touchAt[1];
   if (!touchAxis && Math.max(Math.abs(dx), Math.abs(dy)) > w) touchAxis = Math.abs(dx) > Math.abs(dy) ? "x" : "y";
   const step = touchAxis === "x" ? 10 * w : h, moved = touchAxis === "x" ? dx : dy;

@@ -43,14 +43,16 @@ async function pixels(context, png, points) {
   return colours;
 }
 
-// Where the page draws a cell: its left, top, width and height in CSS pixels.
+// Where the page draws a cell: its left, top, width and height, and a drawn
+// line's width, in CSS pixels as the first row is shown (the screen's own
+// lengths are its layout's, before it is scaled to the page).
 async function cellGeometry(page) {
   return page.evaluate(() => {
     const screen = document.getElementById("s");
     const row = screen.children[0].getBoundingClientRect();
-    const style = getComputedStyle(screen);
-    return { left: row.left, top: row.top, w: parseFloat(style.getPropertyValue("--w")),
-      h: parseFloat(style.getPropertyValue("--h")), lw: parseFloat(style.getPropertyValue("--lw")) };
+    const style = getComputedStyle(screen), length = name => parseFloat(style.getPropertyValue(name));
+    const w = row.width / 80;
+    return { left: row.left, top: row.top, w, h: row.height, lw: length("--lw") * w / length("--w") };
   });
 }
 
@@ -880,14 +882,14 @@ describe("whole device pixels at every scale", () => {
     };
   }
 
-  // At a ratio whose device pixel is no multiple of layout's 1/64 CSS pixel
-  // the lines' widths and places cannot be held exactly yet: those ratios
-  // are run and reported as still to do.
-  for (const ratio of [1, 1.25, 1.5, 2, 2.625, 3]) {
-    const todo = Number.isInteger(64 / ratio) ? false : "a device pixel is no whole number of 1/64 CSS pixels";
-    test(`device pixel ratio ${ratio}: the grid on whole pixels, lines joined, shades without seams`, { todo }, async () => {
-      const opened = await openBrowser({ viewport: { width: 700, height: 450 }, deviceScaleFactor: ratio });
-      // A ratio still to do fails: its browser is closed all the same.
+  // Screens' ratios, phones' among them, and the ratios that browser zoom
+  // gives on a screen of ratio 1 (90 %, 110 %, 175 %); at most of them a
+  // device pixel is no whole number of layout's 1/64 CSS pixel.
+  const desktop = { width: 700, height: 450 }, phone = { width: 390, height: 844 };
+  for (const [ratio, viewport] of [[1, desktop], [1.25, desktop], [1.5, desktop], [2, desktop], [2.625, { width: 412, height: 915 }],
+    [3, phone], [3, desktop], [0.9, desktop], [1.1, desktop], [1.75, desktop]]) {
+    test(`device pixel ratio ${ratio}, ${viewport.width}x${viewport.height}: the grid on whole pixels, lines joined, shades without seams`, async () => {
+      const opened = await openBrowser({ viewport, deviceScaleFactor: ratio });
       try {
         const { page } = await openViewer(opened.context, makePage(`grid-${ratio}`, drawing, ["--utf8"]));
         const g = await cellGeometry(page);
@@ -897,8 +899,10 @@ describe("whole device pixels at every scale", () => {
         assert.deepEqual([g.left, g.top, g.w, g.h, g.lw].map(whole), [true, true, true, true, true],
           `cell ${JSON.stringify(g)}`);
         assert.ok(rows.every(whole), "every row on a device pixel");
+        // The clip's size is taken in whole CSS pixels: rounded up, so that
+        // it holds the drawing's last device pixels.
         const png = await page.screenshot({ animations: "disabled",
-          clip: { x: g.left, y: g.top + g.h, width: 14 * g.w, height: 6 * g.h } });
+          clip: { x: g.left, y: g.top + g.h, width: Math.ceil(14 * g.w), height: Math.ceil(6 * g.h) } });
         const seen = await measure(png, g, ratio)(opened.context);
         assert.notEqual(seen.lines[0], "", "the lines are drawn");
         assert.deepEqual(seen.lines, [seen.lines[0], seen.lines[0], seen.lines[0]], "║ in the same place on every row");
@@ -914,6 +918,44 @@ describe("whole device pixels at every scale", () => {
       }
     });
   }
+
+  // The cursor, the prompt's text field and the focus outline as the
+  // screen's own scale draws them: on the cells, and the outline as wide
+  // and as far out as every other focused control's (3 and 1 CSS pixels).
+  test("device pixel ratio 2.625: the cursor, a prompt's field and the focus outline on the cells", async () => {
+    const opened = await openBrowser({ viewport: { width: 700, height: 450 }, deviceScaleFactor: 2.625 });
+    try {
+      const { page } = await openViewer(opened.context, makePage("scaled-prompt", numbered(40)));
+      const g = await cellGeometry(page);
+      const near = (a, b) => Math.abs(a - b) < 1 / 2.625;
+      const yellow = [255, 255, 85];
+      const ring = async (x, y, dx, dy) => {
+        const png = await page.screenshot({ animations: "disabled" });
+        const colours = await pixels(opened.context, png, [0.3, 2.5, 5].map(d => [(x + dx * d) * 2.625, (y + dy * d) * 2.625]));
+        return colours.map(c => c.join() === yellow.join());
+      };
+      await pressAndWait(page, "n");
+      const [row, column] = await page.evaluate(() => window.pagina.cursor());
+      const cells = (await screenOf(page)).cells[row];
+      let end = column;
+      while (end < 80 && cells[end][1] === cells[column][1]) end++;
+      const boxes = await page.evaluate(() => ["q", "u"].map(id => document.getElementById(id).getBoundingClientRect().toJSON()));
+      const [field, cursor] = boxes;
+      assert.equal(await page.evaluate(() => document.activeElement.id), "q");
+      assert.ok(end - column > 1, `the field's cells: ${column}-${end}`);
+      assert.deepEqual([field.left, field.top, field.width, field.height].map((v, i) => near(v, [g.left + column * g.w,
+        g.top + row * g.h, (end - column) * g.w, g.h][i])), [true, true, true, true], `the field ${JSON.stringify(field)}`);
+      assert.ok(near(cursor.left, g.left + column * g.w) && near(cursor.width, g.w), `the cursor ${JSON.stringify(cursor)}`);
+      assert.ok(near(cursor.bottom, g.top + (row + 1) * g.h - g.h / 16), `the cursor's bottom ${cursor.bottom}`);
+      // Just outside the field's top edge: the gap, the outline, past it.
+      assert.deepEqual(await ring(field.left + field.width / 2, field.top, 0, -1), [false, true, false], "the field's outline");
+      await pressAndWait(page, "Escape");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "s");
+      assert.deepEqual(await ring(g.left, g.top + 12 * g.h, -1, 0), [false, true, false], "the screen's outline");
+    } finally {
+      await opened.close();
+    }
+  });
 
   test("browser zoom makes the screen larger, on whole pixels, and the page scrolls to it", async () => {
     const opened = await openBrowser({ viewport: { width: 800, height: 500 } });
