@@ -203,16 +203,22 @@ function fit() {
   const sizes = {"--w": width, "--h": height, "--lw": line, "--x0": (width - line) / 2, "--y0": (height - line) / 2,
     "--x2": width / 2, "--y2": height / 2, "--ch": height / 16, "--o": 3 * ratio};
   for (const name in sizes) style.setProperty(name, Math.round(sizes[name]) + "px");
-  style.margin = `4px ${4 - (1 - 1 / ratio) * COLUMNS * width}px ${4 - (1 - 1 / ratio) * ROWS * height}px 4px`;
-  // The corner: onto a whole CSS pixel in the layout, which paints it
-  // there exactly, then onto a device pixel by the transform.
-  const scale = style.transform = `scale(${1 / ratio})`;
+  // The page keeps the room of the scaled screen: its right and bottom
+  // margins take back what the scale leaves.
+  style.margin = `4px ${4 - COLUMNS * (width - cell[0])}px ${4 - ROWS * (height - cell[1])}px 4px`;
+  snapCorner(ratio);
+  if (field.classList.contains("on")) placeField();
+}
+// Scales the screen down by the ratio with its corner on a device pixel:
+// first onto a whole CSS pixel of the layout (which holds it exactly), then
+// by a translation before the scale.
+function snapCorner(ratio) {
+  const style = screenBox.style, scale = style.transform = `scale(${1 / ratio})`;
   style.left = style.top = "";
   const corner = screenBox.getBoundingClientRect(), at = [corner.left, corner.top].map(Math.round);
   style.left = at[0] - corner.left + "px";
   style.top = at[1] - corner.top + "px";
   style.transform = `translate(${at.map(a => Math.round(a * ratio) / ratio - a + "px")}) ` + scale;
-  if (field.classList.contains("on")) placeField();
 }
 
 // ---- Blinking --------------------------------------------------------------
