@@ -4,6 +4,7 @@
 
 #include "document/image_layout.h"
 #include "tools/build_messages.h"
+#include "tools/first_screen.h"
 #include "tools/web_page.h"
 
 #ifndef PAGINA_BUILD_TREE_STUB
@@ -39,7 +40,7 @@ StubResult fill_dos(const FillInput& input) {
 StubResult fill_web(const FillInput& input) {
     std::string title = input.title ? *input.title : web_title_from_banner(input.banner);
     if (!input.title && title.empty()) title = input.fallback_title;
-    return fill_web_page(input.stub, input.banner, input.image, title);
+    return fill_web_page(input.stub, input.banner, input.image, title, first_screen(input.banner, input.image));
 }
 
 std::string upper_case(std::string text) {

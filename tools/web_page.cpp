@@ -28,13 +28,26 @@ void append_glyph(std::string& out, uint8_t byte) {
     }
 }
 
-void open_run(std::string& out, uint8_t attr) {
-    out += "<span class=\"f";
+void append_attr_classes(std::string& out, uint8_t attr) {
+    out += "f";
     out += std::to_string(foreground_colour(attr));
     out += " b";
     out += std::to_string(background_colour(attr));
     if (blinks(attr)) out += " k";
+}
+
+void open_run(std::string& out, uint8_t attr) {
+    out += "<span class=\"";
+    append_attr_classes(out, attr);
     out += "\">";
+}
+
+// A drawn glyph's cell: the page draws its shape at its column, and speech
+// passes over it.
+void open_drawn_cell(std::string& out, const Cell& cell, int column) {
+    out += "<span class=\"";
+    append_attr_classes(out, cell.attr);
+    out += " g x" + std::to_string(cell.character) + " c" + std::to_string(column) + "\" aria-hidden=\"true\">";
 }
 
 // One line, from its first byte up to its CR, as the renderer reads it; the
@@ -57,6 +70,13 @@ void append_line(std::string& out, const uint8_t* at, uint8_t& attr) {
     }
     if (open) out += "</span>";
     out += shown ? "</div>" : "<br></div>";
+}
+
+// Whether a span of the first screen starts at the column: a drawn glyph is
+// a span of its own, other cells run on while their attribute does.
+bool starts_span(const Cell* row, int column) {
+    return column == 0 || is_drawn_glyph(row[column].character) || is_drawn_glyph(row[column - 1].character) ||
+           row[column - 1].attr != row[column].attr;
 }
 
 // The title as HTML text: the five markup characters as references,
@@ -120,6 +140,21 @@ std::string web_text_view(const std::vector<uint8_t>& image) {
     return out;
 }
 
+std::string web_first_screen(const FirstScreen& first) {
+    std::string out;
+    for (const auto& row : first.cells) {
+        out += "<div class=\"p\">";
+        for (int column = 0; column < screen_columns; ++column) {
+            if (starts_span(row, column) && is_drawn_glyph(row[column].character)) open_drawn_cell(out, row[column], column);
+            else if (starts_span(row, column)) open_run(out, row[column].attr);
+            append_glyph(out, row[column].character);
+            if (column + 1 == screen_columns || starts_span(row, column + 1)) out += "</span>";
+        }
+        out += "</div>";
+    }
+    return out;
+}
+
 std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
     size_t first = banner_text_position;
     size_t last = std::min<size_t>(banner.size(), banner_text_position + banner_text_length);
@@ -133,21 +168,24 @@ std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
 }
 
 StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
-                         const std::vector<uint8_t>& image, const std::string& title) {
+                         const std::vector<uint8_t>& image, const std::string& title,
+                         const FirstScreen& first) {
     StubResult result;
-    const char* markers[] = {web_title_marker, web_heading_marker, web_text_marker, web_image_marker};
-    size_t places[4];
+    const char* markers[] = {web_title_marker, web_heading_marker, web_screen_marker, web_text_marker,
+                             web_image_marker};
+    constexpr size_t count = sizeof markers / sizeof markers[0];
+    size_t places[count];
     bool in_order = true;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         places[i] = only_place(stub, markers[i]);
         in_order = in_order && places[i] != std::string::npos && (i == 0 || places[i] > places[i - 1]);
     }
-    const size_t image_at = places[3];
+    const size_t image_at = places[count - 1];
     const size_t start_length = std::strlen(image_element_start);
     if (!in_order || image_at < start_length ||
         !std::equal(image_element_start, image_element_start + start_length,
                     stub.begin() + static_cast<long>(image_at - start_length))) {
-        result.error = "the web stub holds no single title, heading, text and image place in order (is it the web "
+        result.error = "the web stub holds no single title, heading, screen, text and image place in order (is it the web "
                        "viewer stub?)";
         return result;
     }
@@ -162,8 +200,9 @@ StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uin
     slot.insert(slot.end(), image.begin(), image.end());
     result.program = stub;
     // The later places first, so that the earlier ones' positions hold.
-    const std::string values[] = {escaped, escaped, web_text_view(image), base64_encode(slot.data(), slot.size())};
-    for (size_t i = 4; i-- > 0;) replace_at(result.program, places[i], std::strlen(markers[i]), values[i]);
+    const std::string values[] = {escaped, escaped, web_first_screen(first), web_text_view(image),
+                                  base64_encode(slot.data(), slot.size())};
+    for (size_t i = count; i-- > 0;) replace_at(result.program, places[i], std::strlen(markers[i]), values[i]);
     return result;
 }
 

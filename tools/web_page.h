@@ -1,6 +1,6 @@
 // Web viewers from the prebuilt web stub: an HTML page whose title, heading,
-// text view and document image are left as four marked places, in that
-// order. The image (with the banner before it) goes in as base64 text inside
+// first screen, text view and document image are left as five marked
+// places, in that order. The image (with the banner before it) goes in as base64 text inside
 // an element that is never run or parsed as markup; the title and heading
 // are escaped text, and the text view is the document's lines as escaped
 // text in spans of their colours.
@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/first_screen.h"
 #include "tools/viewer_output.h"
 
 constexpr char web_title_marker[] = "PAGINA:WEBTITLE";
 constexpr char web_heading_marker[] = "PAGINA:WEBHEADING";
+constexpr char web_screen_marker[] = "<!--PAGINA:WEBSCREEN-->";
 constexpr char web_text_marker[] = "PAGINA:WEBTEXT";
 constexpr char web_image_marker[] = "PAGINA:WEBIMAGE";
 
@@ -28,12 +30,20 @@ std::string web_title_from_banner(const std::vector<uint8_t>& banner);
 // when the document is read from its top.
 std::string web_text_view(const std::vector<uint8_t>& image);
 
-// A copy of the stub with the title (UTF-8) as title and heading, the text
-// view, and the banner and the image filled in. The stub must hold each
+// The first screen as the page paints it before its module runs: 25 rows
+// (<div class="p">) of <span> runs of one attribute, classes as the text
+// view's, each drawn glyph (is_drawn_glyph) a span of its own that also
+// carries "g xN cC" (the glyph's byte and column, as the page's own cells
+// do) and is hidden from speech.
+std::string web_first_screen(const FirstScreen& first);
+
+// A copy of the stub with the title (UTF-8) as title and heading, the first
+// screen, the text view, and the banner and the image filled in. The stub must hold each
 // marker exactly once, in that order; an invalid
 // UTF-8 title is an error.
 StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
-                         const std::vector<uint8_t>& image, const std::string& title);
+                         const std::vector<uint8_t>& image, const std::string& title,
+                         const FirstScreen& first);
 
 // The banner and the image a filled page carries, decoded; empty when the
 // page holds none.

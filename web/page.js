@@ -19,8 +19,7 @@ const [FOREGROUND, BACKGROUND, BACKGROUND_SHIFT, BLINK, FIELD_ATTR] = "@ATTRIBUT
 const ROWS = 25, COLUMNS = 80, CELLS = ROWS * COLUMNS;
 const byId = id => document.getElementById(id);
 const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
-const titleBar = byId("b"), textLines = byId("w"), textBox = byId("v"), field = byId("q"), spoken = byId("l");
-const sheet = document.styleSheets[0];
+const titleBar = byId("b"), textBox = byId("v"), field = byId("q"), spoken = byId("l");
 
 // ---- Drawn glyphs ----------------------------------------------------------
 // Box drawing (B3-DA), blocks (DB-DF) and shades (B0-B2) are drawn as
@@ -67,9 +66,11 @@ function drawnGlyphRules() {
   for (let b = 0xB3; b <= 0xDA; b++) {
     rules[b] = boxLayers([...ARMS[b - 0xB3]].map(Number));
   }
-  for (const b in rules) sheet.insertRule(`#s .x${b}::before{background:${rules[b]}}`, sheet.cssRules.length);
+  let css = "";
+  for (const b in rules) css += `#s .x${b}::before{background:${rules[b]}}`;
   // A drawn glyph's box stands at its column, whatever the text's advance.
-  for (let c = 0; c < COLUMNS; c++) sheet.insertRule(`#s .c${c}::before{left:calc(${c}*var(--w))}`, sheet.cssRules.length);
+  for (let c = 0; c < COLUMNS; c++) css += `#s .c${c}::before{left:calc(${c}*var(--w))}`;
+  return css;
 }
 const isDrawn = b => b >= 0xB0 && b <= 0xDF;
 
@@ -77,20 +78,26 @@ const isDrawn = b => b >= 0xB0 && b <= 0xDF;
 const rowBoxes = [], cellBoxes = [], cellTexts = [];
 const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
 const rowBackground = [];
+// Rules made here are read as one sheet each.
+function adopt(css) {
+  const rules = new CSSStyleSheet();
+  rules.replaceSync(css);
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, rules];
+}
+// The colour and glyph rules: the screen the page was written with uses
+// them from its first paint, the text view's runs too.
+function addRules() {
+  let css = drawnGlyphRules();
+  for (let f = 0; f < PALETTE.length; f++) css += `.f${f}{color:${PALETTE[f]}}`;
+  for (let b = 0; b <= BACKGROUND >> BACKGROUND_SHIFT; b++) css += `.b${b}{background:${PALETTE[b]}}`;
+  adopt(css);
+}
+// The screen's cells, made apart from the page: the module's first frame
+// puts them in place of the rows the page was written with (takeOver).
 function buildScreen() {
-  for (let f = 0; f < PALETTE.length; f++) sheet.insertRule(`.f${f}{color:${PALETTE[f]}}`, sheet.cssRules.length);
-  for (let b = 0; b <= BACKGROUND >> BACKGROUND_SHIFT; b++) {
-    sheet.insertRule(`#w .b${b}{background:${PALETTE[b]}}`, sheet.cssRules.length);
-    for (let f = 0; f < PALETTE.length; f++) {
-      const colour = readable(f, b);
-      if (colour) sheet.insertRule(`#w .f${f}.b${b}{color:${colour}}`, sheet.cssRules.length);
-    }
-  }
-  drawnGlyphRules();
-  const row = "<div>" + "<span> </span>".repeat(COLUMNS) + "</div>";
-  cursorBox.insertAdjacentHTML("beforebegin", row.repeat(ROWS));
-  for (const box of screenBox.children) {
-    if (box === cursorBox || box === field) continue;
+  const rows = document.createElement("div");
+  rows.innerHTML = ("<div>" + "<span> </span>".repeat(COLUMNS) + "</div>").repeat(ROWS);
+  for (const box of rows.children) {
     rowBoxes.push(box);
     rowBackground.push("");
     for (const cell of box.children) {
@@ -98,6 +105,10 @@ function buildScreen() {
       cellTexts.push(cell.firstChild);
     }
   }
+}
+function takeOver() {
+  for (const row of screenBox.querySelectorAll(".p")) row.remove();
+  cursorBox.before(...rowBoxes);
 }
 // The text view shows the PC's colours, but a foreground that stands out
 // from its background by less than 4.5:1 (the contrast text needs) is moved
@@ -114,6 +125,24 @@ function readable(f, b) {
     fore = fore.map(c => Math.min(255, Math.max(0, Math.round(c + (towards - c) * 0.1) + (towards ? 1 : -1))));
   }
   return `rgb(${fore.join(",")})`;
+}
+// The text view's lines come in the page as a copy for readers without
+// scripts, which the browser keeps as text while scripts run: they are read
+// as markup once, with the rules that make their colours readable.
+let textLines = null;
+function readTextView() {
+  const copy = byId("n");
+  copy.insertAdjacentHTML("afterend", copy.textContent);
+  copy.remove();
+  textLines = byId("w");
+  let css = "";
+  for (let b = 0; b <= BACKGROUND >> BACKGROUND_SHIFT; b++) {
+    for (let f = 0; f < PALETTE.length; f++) {
+      const colour = readable(f, b);
+      if (colour) css += `#w .f${f}.b${b}{color:${colour}}`;
+    }
+  }
+  adopt(css);
 }
 // A cell's classes: its foreground, blink, and for a drawn glyph the glyph
 // and its column.
@@ -188,7 +217,7 @@ let cell = [9, 16];
 let fitPending = false;
 function fit() {
   // A screen kept out of the layout is measured when it is shown.
-  fitPending = screenBox.style.display === "none" || textView;
+  fitPending = root.classList.contains("tv");
   if (fitPending) return;
   const ratio = devicePixelRatio || 1, zoom = Math.max(1, ratio / openingRatio), style = screenBox.style;
   // Room for the focus outline on every side.
@@ -284,8 +313,8 @@ function waitKey() {
   return 0;
 }
 function showFrame() {
-  if (!textView) screenBox.style.display = "";
   // The first frame is fitted to the page as it then stands.
+  if (markReady) takeOver();
   if (fitPending || markReady) fit();
   draw();
   const top = exports.pagina_top_line();
@@ -421,20 +450,25 @@ function showPrompt() {
 // Shift, with Ctrl, with Alt; 0 where the BIOS gives none): the named keys
 // in NAMED_ORDER and the keypad's other keys; the keypad's digits and point,
 // each with Num Lock off and on; printable ASCII from 0x20 on, the first
-// code the character as typed.
-const PC_KEYBOARD = Uint8Array.from(atob("@PC_KEYBOARD@"), c => c.charCodeAt(0));
+// code the character as typed. The table comes packed with the module, in
+// front of it (readKeyboard).
+let PC_KEYBOARD = null;
 const pcCode = (index, form) => PC_KEYBOARD[8 * index + 2 * form] << 8 | PC_KEYBOARD[8 * index + 2 * form + 1];
 const key = (scan, character) => scan << 8 | character;
 const NAMED_ORDER = ["ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft", "Home", "End", "PageUp", "PageDown",
   "Insert", "Delete", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
   "Tab", "Enter", "Backspace", "Escape"];
 const NAMED = {};
-NAMED_ORDER.forEach((name, i) => { NAMED[name] = [0, 1, 2, 3].map(form => pcCode(i, form)); });
 const KEYPAD_NAMED = {NumpadMultiply: 27, NumpadSubtract: 28, NumpadAdd: 29, NumpadDivide: 30, NumpadEnter: 31};
 const KEYPAD = ["Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7",
   "Numpad8", "Numpad9", "NumpadDecimal"];
-const KEYPAD_AT = 32, CHARACTERS_AT = KEYPAD_AT + 2 * KEYPAD.length;
-const ASCII_SCAN = Array.from({length: 95}, (_, i) => pcCode(CHARACTERS_AT + i, 0) >> 8);
+const KEYPAD_AT = 32, CHARACTERS_AT = KEYPAD_AT + 2 * KEYPAD.length, KEYBOARD_BYTES = 8 * (CHARACTERS_AT + 95);
+const ASCII_SCAN = [];
+function readKeyboard(table) {
+  PC_KEYBOARD = table;
+  NAMED_ORDER.forEach((name, i) => { NAMED[name] = [0, 1, 2, 3].map(form => pcCode(i, form)); });
+  for (let i = 0; i < 95; i++) ASCII_SCAN[i] = pcCode(CHARACTERS_AT + i, 0) >> 8;
+}
 const given = code => code === 0 ? -1 : code;
 const BYTE_OF = new Map();
 for (let b = 0x80; b < 256; b++) BYTE_OF.set(GLYPHS[b], b);
@@ -623,14 +657,16 @@ function fromBase64(text) {
   return bytes;
 }
 async function start() {
-  // The module inflates and compiles while the page measures its font and
-  // builds the screen, which stays out of the layout until its first frame.
+  // The keyboard table and the module inflate, and the module compiles,
+  // while the page builds the screen's cells.
   const packed = new Blob([fromBase64(MODULE)]);
   const compiled = new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw")))
-    .arrayBuffer().then(code => new WebAssembly.Instance(new WebAssembly.Module(code), imports));
-  fit();
-  screenBox.style.display = "none";
+    .arrayBuffer().then(bytes => {
+      readKeyboard(new Uint8Array(bytes, 0, KEYBOARD_BYTES));
+      return new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array(bytes, KEYBOARD_BYTES)), imports);
+    });
   buildScreen();
+  if (!textLines) readTextView();
   let image = null;
   try {
     image = fromBase64(byId("d").textContent.trim());
@@ -640,7 +676,6 @@ async function start() {
   exports = (await compiled).exports;
   memory = exports.memory;
   if (!image || image.length < +"@SLOT_LEAST@" || image.length > exports.pagina_slot_size()) {
-    screenBox.style.display = "";
     screenBox.textContent = "No document image in this page.";
     markFailed(new Error("no document image"));
     return;
@@ -703,5 +738,14 @@ function typedInput(e) {
     if (k >= 0) press(k);
   }
 }
-start();
+// The page paints with the screen it was written with (the viewer's first,
+// made by the builder); the module starts once that is on screen.
+addRules();
+if (location.hash === "#text") {
+  root.classList.add("tv");
+  readTextView();
+}
+fit();
+if (document.hidden) start();
+else requestAnimationFrame(() => setTimeout(start));
 })();

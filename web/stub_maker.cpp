@@ -158,8 +158,9 @@ std::string attribute_fields_string() {
 // The PC keyboard's codes for the page, two bytes (scan, character) a
 // code, four codes (alone, Shift, Ctrl, Alt) a key: the named keys; the
 // keypad's digits and point, each with Num Lock off and on; printable
-// ASCII, the first code the character as typed. In base64.
-std::string pc_keyboard_string() {
+// ASCII, the first code the character as typed. The page inflates it with
+// the module, which it comes in front of.
+std::string pc_keyboard_bytes() {
     std::string bytes;
     auto put = [&](Key code) {
         bytes += static_cast<char>(code.scan);
@@ -178,7 +179,7 @@ std::string pc_keyboard_string() {
         put({ascii_scans[c - 0x20], c});
         for (int form = shift; form < form_count; ++form) put(character_key(c, static_cast<Form>(form)));
     }
-    return base64(bytes);
+    return bytes;
 }
 // The script's spaces that part no two words: those next to a
 // punctuation character, outside string, template and regular expression
@@ -351,7 +352,7 @@ int main(int argc, char** argv) {
         if (squeezed.empty() || !std::strchr("{;,([", squeezed.back())) squeezed += '\n';
     }
     script = squeezed;
-    module = deflated(module);
+    module = deflated(pc_keyboard_bytes() + module);
     if (module.empty()) {
         std::fprintf(stderr, "%s: cannot compress the module\n", argv[0]);
         return 1;
@@ -362,7 +363,6 @@ int main(int argc, char** argv) {
         {"@BOX_ARMS@", box_arms_string()},
         {"@PALETTE@", palette_string()},
         {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
-        {"@PC_KEYBOARD@", pc_keyboard_string()},
         {"@SLOT_LEAST@", std::to_string(slot_least_filling)},
         {"@MODULE@", base64(module)},
     };

@@ -336,7 +336,7 @@ TEST_F(CommandLine, Utf8LookingBannerIsWarnedAbout) {
 // case; an option wins, with a warning where the name says otherwise.
 TEST_F(CommandLine, KindComesFromTheOutputsName) {
     const std::string web_stub = scratch.file("web-stub.html");
-    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><h1>PAGINA:WEBHEADING</h1>PAGINA:WEBTEXT"
+    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><h1>PAGINA:WEBHEADING</h1><!--PAGINA:WEBSCREEN-->PAGINA:WEBTEXT"
                                "<script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE</script>");
     // The Windows stub holds the same slot as the terminal one, after bytes
     // of its own that tell the two apart.
@@ -408,7 +408,7 @@ TEST_F(CommandLine, KindComesFromTheOutputsName) {
 // file name.
 TEST_F(CommandLine, PageTitleFallsBackOnTheSourcesName) {
     const std::string web_stub = scratch.file("web-stub.html");
-    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><h1>PAGINA:WEBHEADING</h1>PAGINA:WEBTEXT"
+    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><h1>PAGINA:WEBHEADING</h1><!--PAGINA:WEBSCREEN-->PAGINA:WEBTEXT"
                                "<script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE</script>");
     struct Case {
         std::vector<std::string> options;

@@ -136,7 +136,10 @@ int main(int argc, char** argv) {
         std::memcpy(banner.data() + 1, s.banner.data(), s.banner.size() < 78 ? s.banner.size() : 78);
         std::ostringstream title;
         title << "Scenario " << s.name;
-        StubResult page = fill_web_page(stub, banner, image, title.str());
+        // The page's first screen is the model run's, before its first key.
+        FirstScreen opening{};
+        if (!run.frames.empty()) std::memcpy(opening.cells, run.frames[0].cells, sizeof opening.cells);
+        StubResult page = fill_web_page(stub, banner, image, title.str(), opening);
         if (!page.error.empty()) {
             std::fprintf(stderr, "%s: %s\n", s.name.c_str(), page.error.c_str());
             return 1;

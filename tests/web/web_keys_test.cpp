@@ -1,7 +1,7 @@
 // The web page's key translation against the PC keyboard table of key
-// cases, in node: the page's own script (its key part, with the table the
-// stub maker generated into it) is taken from a shipped page and given the
-// keyboard event a browser on a US layout delivers for each key.
+// cases, in node: the page's own script (its key part, and the table the
+// stub maker packed with the module) is taken from a shipped page and given
+// the keyboard event a browser on a US layout delivers for each key.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -87,8 +87,10 @@ TEST(WebKeys, GivesWhatTheBiosGivesForEveryKey) {
     const std::string page = read_text(std::string(PAGINA_WEB_PAGES) + "/PAGINA1.html");
     ASSERT_FALSE(page.empty()) << "no shipped page in " << PAGINA_WEB_PAGES;
     const std::string glyphs = statements_between(page, "const GLYPHS", "const ");
-    const std::string keys = statements_between(page, "const PC_KEYBOARD", "function onKey(");
+    const std::string packed = statements_between(page, "const MODULE", "const ");
+    const std::string keys = statements_between(page, "let PC_KEYBOARD", "function onKey(");
     ASSERT_FALSE(glyphs.empty()) << "the page's script has no glyph table";
+    ASSERT_FALSE(packed.empty()) << "the page's script has no packed module";
     ASSERT_FALSE(keys.empty()) << "the page's script has no key table";
 
     std::string events = "[";
@@ -107,7 +109,8 @@ TEST(WebKeys, GivesWhatTheBiosGivesForEveryKey) {
     }
     events += "]";
     const std::string program =
-        "\"use strict\";\n" + glyphs + keys +
+        "\"use strict\";\n" + glyphs + packed + keys +
+        "readKeyboard(require(\"node:zlib\").inflateRawSync(Buffer.from(MODULE, \"base64\")).subarray(0, KEYBOARD_BYTES));\n"
         "for (const e of " + events + ") {\n"
         "  e.metaKey = false; e.isComposing = false; e.getModifierState = () => false;\n"
         "  console.log(pcKey(e));\n"

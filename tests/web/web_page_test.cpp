@@ -24,14 +24,26 @@ std::string text_of_bytes(const std::vector<uint8_t>& bytes) {
 
 const std::string image_element = "<script type=\"text/plain\" id=\"d\">";
 
-// A stub shaped as the real one: the title, heading and text view places,
-// then the image element.
+// A stub shaped as the real one: the title, heading, first screen and text
+// view places, then the image element.
 std::string small_stub(const std::string& title_place = "PAGINA:WEBTITLE",
                        const std::string& image_place = "PAGINA:WEBIMAGE",
-                       const std::string& text_places = "<h1>PAGINA:WEBHEADING</h1><div>PAGINA:WEBTEXT</div>") {
+                       const std::string& text_places = "<h1>PAGINA:WEBHEADING</h1><div><!--PAGINA:WEBSCREEN--></div>"
+                                                        "<div>PAGINA:WEBTEXT</div>") {
     return "<html><head><title>" + title_place + "</title></head><body>" + text_places + image_element +
            image_place + "</script><script>run()</script></body></html>";
 }
+
+// A first screen of spaces in 07h but for the text at the top row's start.
+FirstScreen screen_showing(const std::string& text, uint8_t attr = 0x07) {
+    FirstScreen shown{};
+    for (auto& row : shown.cells)
+        for (Cell& cell : row) cell = Cell{' ', 0x07};
+    for (size_t i = 0; i < text.size(); ++i) shown.cells[0][i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    return shown;
+}
+
+const FirstScreen blank_screen = screen_showing("");
 
 std::vector<uint8_t> banner_of(const std::string& text) {
     std::vector<uint8_t> banner(banner_length, 0);
@@ -42,7 +54,8 @@ std::vector<uint8_t> banner_of(const std::string& text) {
 TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
     const std::vector<uint8_t> image = make_image("</script><!--\n<img src=x onerror=alert(1)>\n");
     const std::vector<uint8_t> banner = banner_of("Banner");
-    StubResult page = fill_web_page(bytes_of(small_stub()), banner, image, "A title");
+    const FirstScreen shown = screen_showing("First");
+    StubResult page = fill_web_page(bytes_of(small_stub()), banner, image, "A title", shown);
     ASSERT_EQ(page.error, "");
     std::vector<uint8_t> slot = banner;
     slot.insert(slot.end(), image.begin(), image.end());
@@ -51,7 +64,8 @@ TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
     const size_t data = html.find(image_element) + image_element.size();
     const size_t data_end = html.find("</script>", data);
     EXPECT_EQ(html.substr(0, data), "<html><head><title>A title</title></head><body><h1>A title</h1><div>" +
-                                        web_text_view(image) + "</div>" + image_element);
+                                        web_first_screen(shown) + "</div><div>" + web_text_view(image) + "</div>" +
+                                        image_element);
     EXPECT_EQ(html.substr(data_end), "</script><script>run()</script></body></html>");
     // Base64 only: no byte of the document can end the element or open markup.
     EXPECT_EQ(html.substr(data, data_end - data).find_first_not_of(
@@ -62,10 +76,10 @@ TEST(WebStub, FilledPageIsTheStubWithTitleAndBase64Slot) {
 TEST(WebStub, RealStubTakesTheLargestImage) {
     const std::vector<uint8_t> stub = read_required_bytes(PAGINA_WEB_STUB);
     const std::vector<uint8_t> image(slot_image_capacity, 'x');
-    StubResult page = fill_web_page(stub, banner_of("b"), image, "t");
+    StubResult page = fill_web_page(stub, banner_of("b"), image, "t", blank_screen);
     ASSERT_EQ(page.error, "");
     EXPECT_EQ(slot_in_web_page(page.program).size(), banner_length + slot_image_capacity);
-    StubResult too_large = fill_web_page(stub, banner_of("b"), std::vector<uint8_t>(slot_image_capacity + 1), "t");
+    StubResult too_large = fill_web_page(stub, banner_of("b"), std::vector<uint8_t>(slot_image_capacity + 1), "t", blank_screen);
     EXPECT_NE(too_large.error, "");
     EXPECT_TRUE(too_large.program.empty());
 }
@@ -77,15 +91,19 @@ TEST(WebStub, RefusesStubsWithoutOneTitleAndOneImagePlace) {
         small_stub("PAGINA:WEBTITLE", "no image place"),
         small_stub("PAGINA:WEBTITLE PAGINA:WEBTITLE"),
         small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE PAGINA:WEBIMAGE"),
-        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "<div>PAGINA:WEBTEXT</div>"),    // no heading place
-        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "<h1>PAGINA:WEBHEADING</h1>"),   // no text place
-        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBTEXT PAGINA:WEBHEADING"),  // out of order
-        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBHEADING PAGINA:WEBTEXT PAGINA:WEBTEXT"),
-        "<title>PAGINA:WEBTITLE</title>PAGINA:WEBHEADING PAGINA:WEBTEXT<div>PAGINA:WEBIMAGE</div>",  // not in its element
-        image_element + "PAGINA:WEBIMAGE</script><title>PAGINA:WEBTITLE</title>PAGINA:WEBHEADING PAGINA:WEBTEXT",  // title after the image
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "<!--PAGINA:WEBSCREEN--><div>PAGINA:WEBTEXT</div>"),  // no heading place
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "<h1>PAGINA:WEBHEADING</h1><!--PAGINA:WEBSCREEN-->"),  // no text place
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBHEADING PAGINA:WEBTEXT"),  // no screen place
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBHEADING PAGINA:WEBSCREEN PAGINA:WEBTEXT"),  // not a comment
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBTEXT <!--PAGINA:WEBSCREEN--> PAGINA:WEBHEADING"),  // out of order
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE", "PAGINA:WEBHEADING PAGINA:WEBTEXT <!--PAGINA:WEBSCREEN-->"),
+        small_stub("PAGINA:WEBTITLE", "PAGINA:WEBIMAGE",
+                   "PAGINA:WEBHEADING <!--PAGINA:WEBSCREEN--> PAGINA:WEBTEXT PAGINA:WEBTEXT"),
+        "<title>PAGINA:WEBTITLE</title>PAGINA:WEBHEADING <!--PAGINA:WEBSCREEN--> PAGINA:WEBTEXT<div>PAGINA:WEBIMAGE</div>",  // not in its element
+        image_element + "PAGINA:WEBIMAGE</script><title>PAGINA:WEBTITLE</title>PAGINA:WEBHEADING <!--PAGINA:WEBSCREEN--> PAGINA:WEBTEXT",  // title after the image
     };
     for (const std::string& stub : stubs) {
-        StubResult page = fill_web_page(bytes_of(stub), banner_of("b"), make_image("x\n"), "t");
+        StubResult page = fill_web_page(bytes_of(stub), banner_of("b"), make_image("x\n"), "t", blank_screen);
         EXPECT_NE(page.error, "") << stub;
         EXPECT_TRUE(page.program.empty()) << stub;
     }
@@ -103,13 +121,13 @@ TEST(WebStub, TitleIsEscapedText) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), c.given);
+        StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), c.given, blank_screen);
         ASSERT_EQ(page.error, "") << c.given;
         const std::string html = text_of_bytes(page.program);
         EXPECT_EQ(html.substr(19, html.find("</title>") - 19), c.written) << c.given;
     }
     for (const std::string bad : {"\xC3", "\xFF", "\xED\xA0\x80", "\xC0\xAF"}) {
-        StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), bad);
+        StubResult page = fill_web_page(bytes_of(small_stub()), banner_of("b"), make_image("x\n"), bad, blank_screen);
         EXPECT_NE(page.error, "");
     }
 }
