@@ -264,6 +264,66 @@ describe("the screen", () => {
   }
 });
 
+describe("the first screen, written into the page", () => {
+  // What the screen holds at the first frame after the page's HTML is
+  // read: the page's own script has run its first part, its module has not.
+  function watchFirstFrame() {
+    document.addEventListener("DOMContentLoaded", () => requestAnimationFrame(() => {
+      const screen = document.getElementById("s");
+      window.firstFrame = {
+        waits: window.pagina.waits,
+        height: screen.getBoundingClientRect().height,
+        cellHeight: parseFloat(getComputedStyle(screen).getPropertyValue("--h")),
+        rows: [...screen.querySelectorAll(".p")].map(row => [...row.children].map(span =>
+          ({ classes: span.className, text: span.textContent, hidden: span.ariaHidden,
+             colour: getComputedStyle(span).color, background: getComputedStyle(span).backgroundColor }))),
+      };
+    }));
+  }
+
+  test("is painted before the module starts, and is the module's first frame cell for cell", async () => {
+    const text = "~1Fwhite on blue ~9Eblinking <&> \"q\"~07\n~0F╔══╗ ▒█ ~4Ered~07 tail\n" + numbered(30);
+    const file = makePage("first-screen", text, ["--utf8"]);
+    const page = await browser.context.newPage();
+    await page.addInitScript(watchFirstFrame);
+    await page.goto("file://" + file);
+    await page.evaluate(() => window.pagina.ready);
+    const first = await page.evaluate(() => window.firstFrame);
+    const [cells, shown] = await page.evaluate(() => [window.pagina.cells(),
+      [...document.querySelectorAll("#s > div:not(#u)")].map(row => [...row.children].map(cell => cell.textContent))]);
+    assert.equal(first.waits, 0, "the module had not run");
+    assert.equal(first.rows.length, 25);
+    assert.ok(first.cellHeight >= 16 && Math.abs(first.height - 25 * first.cellHeight) < 1,
+      `25 rows of the fitted height: ${first.height} for cells of ${first.cellHeight}`);
+    for (let row = 0; row < 25; row++) {
+      const written = [];
+      for (const span of first.rows[row]) {
+        const [, f, b] = /^f(\d+) b(\d+)/.exec(span.classes);
+        const attr = +f | +b << 4 | (/\bk\b/.test(span.classes) ? 0x80 : 0);
+        assert.equal(span.colour, rgbText(PALETTE[+f]), `row ${row}: the foreground of "${span.text}"`);
+        assert.equal(span.background, rgbText(PALETTE[+b]), `row ${row}: the background of "${span.text}"`);
+        const characters = [...span.text];
+        const drawn = / g x(\d+) c(\d+)$/.exec(span.classes);
+        if (drawn) {
+          assert.deepEqual([characters.length, +drawn[2], span.hidden], [1, written.length, "true"],
+            `row ${row}: a drawn glyph is a cell of its own, at its column, not read`);
+        }
+        for (const character of characters) written.push([character, attr, drawn ? +drawn[1] : -1]);
+      }
+      assert.equal(written.length, 80, `row ${row} has 80 cells`);
+      for (let column = 0; column < 80; column++) {
+        const [character, attr, drawnByte] = written[column], [byte, modelAttr] = cells[row][column];
+        const where = `row ${row} column ${column}`;
+        assert.equal(character, shown[row][column], `${where}: the glyph`);
+        assert.equal(attr, modelAttr, `${where}: the attribute`);
+        assert.equal(drawnByte, byte >= 0xB0 && byte <= 0xDF ? byte : -1, `${where}: drawn as the module draws it`);
+      }
+    }
+    assert.equal(await page.evaluate(() => document.querySelectorAll("#s .p").length), 0, "the module's cells took over");
+    await page.close();
+  });
+});
+
 describe("nothing loads, nothing from the document runs", () => {
   test("from file:// with the network blocked: no request, no CSP violation, no error", async () => {
     const page = await browser.context.newPage();
@@ -695,10 +755,12 @@ describe("without JavaScript", () => {
     const page = await off.context.newPage();
     await page.goto("file://" + shipped("PAGINA2"));
     const seen = await page.evaluate(() => ({ text: document.getElementById("v").innerText,
-      shown: document.getElementById("v").getBoundingClientRect().height }));
+      shown: document.getElementById("v").getBoundingClientRect().height,
+      screen: getComputedStyle(document.getElementById("s")).display }));
     const source = fs.readFileSync(path.join(process.env.PAGINA_IMAGES, "PAGINA2.TXT"), "latin1").split(/\r?\n/);
     assert.match(seen.text, /needs JavaScript/);
     assert.ok(seen.shown > 1000, "the text is shown");
+    assert.equal(seen.screen, "none", "the screen, which cannot run, is not shown");
     const plain = source.find(line => line.length > 30 && !line.includes("~"));
     assert.ok(seen.text.includes(plain), `the text holds "${plain}"`);
     assert.equal(await page.title(), await page.evaluate(() => document.querySelector("h1").textContent.replace(/\s+/g, " ")));
