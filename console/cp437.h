@@ -26,15 +26,6 @@ inline constexpr char box_arms[40][5] = {
     "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",
 };
 
-// The glyphs the web page draws as shapes of exactly one cell, so that they
-// join across cells and rows: the shades B0h-B2h, the box drawing and the
-// blocks up to DFh.
-constexpr uint8_t first_drawn_glyph = 0xB0;
-constexpr uint8_t last_drawn_glyph = 0xDF;
-constexpr bool is_drawn_glyph(uint8_t glyph) {
-    return glyph >= first_drawn_glyph && glyph <= last_drawn_glyph;
-}
-
 // The byte whose glyph is the code point, or -1 when code page 437 has no
 // such glyph. U+0000 gives 0x00.
 int16_t unicode_to_cp437(uint32_t code_point);

@@ -28,26 +28,13 @@ void append_glyph(std::string& out, uint8_t byte) {
     }
 }
 
-void append_attr_classes(std::string& out, uint8_t attr) {
-    out += "f";
+void open_run(std::string& out, uint8_t attr) {
+    out += "<span class=\"f";
     out += std::to_string(foreground_colour(attr));
     out += " b";
     out += std::to_string(background_colour(attr));
     if (blinks(attr)) out += " k";
-}
-
-void open_run(std::string& out, uint8_t attr) {
-    out += "<span class=\"";
-    append_attr_classes(out, attr);
     out += "\">";
-}
-
-// A drawn glyph's cell: the page draws its shape at its column, and speech
-// passes over it.
-void open_drawn_cell(std::string& out, const Cell& cell, int column) {
-    out += "<span class=\"";
-    append_attr_classes(out, cell.attr);
-    out += " g x" + std::to_string(cell.character) + " c" + std::to_string(column) + "\" aria-hidden=\"true\">";
 }
 
 // One line, from its first byte up to its CR, as the renderer reads it; the
@@ -70,13 +57,6 @@ void append_line(std::string& out, const uint8_t* at, uint8_t& attr) {
     }
     if (open) out += "</span>";
     out += shown ? "</div>" : "<br></div>";
-}
-
-// Whether a span of the first screen starts at the column: a drawn glyph is
-// a span of its own, other cells run on while their attribute does.
-bool starts_span(const Cell* row, int column) {
-    return column == 0 || is_drawn_glyph(row[column].character) || is_drawn_glyph(row[column - 1].character) ||
-           row[column - 1].attr != row[column].attr;
 }
 
 // The title as HTML text: the five markup characters as references,
@@ -145,10 +125,9 @@ std::string web_first_screen(const FirstScreen& first) {
     for (const auto& row : first.cells) {
         out += "<div class=\"p\">";
         for (int column = 0; column < screen_columns; ++column) {
-            if (starts_span(row, column) && is_drawn_glyph(row[column].character)) open_drawn_cell(out, row[column], column);
-            else if (starts_span(row, column)) open_run(out, row[column].attr);
+            if (column == 0 || row[column - 1].attr != row[column].attr) open_run(out, row[column].attr);
             append_glyph(out, row[column].character);
-            if (column + 1 == screen_columns || starts_span(row, column + 1)) out += "</span>";
+            if (column + 1 == screen_columns || row[column + 1].attr != row[column].attr) out += "</span>";
         }
         out += "</div>";
     }

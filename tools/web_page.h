@@ -32,9 +32,8 @@ std::string web_text_view(const std::vector<uint8_t>& image);
 
 // The first screen as the page paints it before its module runs: 25 rows
 // (<div class="p">) of <span> runs of one attribute, classes as the text
-// view's, each drawn glyph (is_drawn_glyph) a span of its own that also
-// carries "g xN cC" (the glyph's byte and column, as the page's own cells
-// do) and is hidden from speech.
+// view's; box drawing and blocks are the font's glyphs until the module's
+// cells, which draw them, take over.
 std::string web_first_screen(const FirstScreen& first);
 
 // A copy of the stub with the title (UTF-8) as title and heading, the first

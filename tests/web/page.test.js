@@ -275,8 +275,7 @@ describe("the first screen, written into the page", () => {
         height: screen.getBoundingClientRect().height,
         cellHeight: parseFloat(getComputedStyle(screen).getPropertyValue("--h")),
         rows: [...screen.querySelectorAll(".p")].map(row => [...row.children].map(span =>
-          ({ classes: span.className, text: span.textContent, hidden: span.ariaHidden,
-             colour: getComputedStyle(span).color, background: getComputedStyle(span).backgroundColor }))),
+          ({ classes: span.className, text: span.textContent, colour: getComputedStyle(span).color, background: getComputedStyle(span).backgroundColor }))),
       };
     }));
   }
@@ -302,21 +301,13 @@ describe("the first screen, written into the page", () => {
         const attr = +f | +b << 4 | (/\bk\b/.test(span.classes) ? 0x80 : 0);
         assert.equal(span.colour, rgbText(PALETTE[+f]), `row ${row}: the foreground of "${span.text}"`);
         assert.equal(span.background, rgbText(PALETTE[+b]), `row ${row}: the background of "${span.text}"`);
-        const characters = [...span.text];
-        const drawn = / g x(\d+) c(\d+)$/.exec(span.classes);
-        if (drawn) {
-          assert.deepEqual([characters.length, +drawn[2], span.hidden], [1, written.length, "true"],
-            `row ${row}: a drawn glyph is a cell of its own, at its column, not read`);
-        }
-        for (const character of characters) written.push([character, attr, drawn ? +drawn[1] : -1]);
+        for (const character of span.text) written.push([character, attr]);
       }
       assert.equal(written.length, 80, `row ${row} has 80 cells`);
       for (let column = 0; column < 80; column++) {
-        const [character, attr, drawnByte] = written[column], [byte, modelAttr] = cells[row][column];
-        const where = `row ${row} column ${column}`;
+        const [character, attr] = written[column], where = `row ${row} column ${column}`;
         assert.equal(character, shown[row][column], `${where}: the glyph`);
-        assert.equal(attr, modelAttr, `${where}: the attribute`);
-        assert.equal(drawnByte, byte >= 0xB0 && byte <= 0xDF ? byte : -1, `${where}: drawn as the module draws it`);
+        assert.equal(attr, cells[row][column][1], `${where}: the attribute`);
       }
     }
     assert.equal(await page.evaluate(() => document.querySelectorAll("#s .p").length), 0, "the module's cells took over");
