@@ -46,23 +46,19 @@ function bars(d, o, p, q) {
 function boxLayers(arms) {
   const [u, d, l, r] = arms;
   const out = [];
-  for (const [k, e] of bars(u, d, l, r)) out.push(layer(across(k), "0px", "var(--lw)", down(e + 0.5)));
-  for (const [k, e] of bars(d, u, l, r)) {
-    out.push(layer(across(k), down(0.5 - e), "var(--lw)", `calc(var(--h) - ${down(0.5 - e)})`));
-  }
-  for (const [k, e] of bars(l, r, u, d)) out.push(layer("0px", down(k), across(e + 0.5), "var(--lw)"));
-  for (const [k, e] of bars(r, l, u, d)) {
-    out.push(layer(across(0.5 - e), down(k), `calc(var(--w) - ${across(0.5 - e)})`, "var(--lw)"));
-  }
+  // A bar that runs to the cell's far edge is as long as the cell: the box
+  // clips it there.
+  for (const [k, e] of bars(u, d, l, r)) out.push(layer(across(k), 0, "var(--lw)", down(e + 0.5)));
+  for (const [k, e] of bars(d, u, l, r)) out.push(layer(across(k), down(0.5 - e), "var(--lw)", "100%"));
+  for (const [k, e] of bars(l, r, u, d)) out.push(layer(0, down(k), across(e + 0.5), "var(--lw)"));
+  for (const [k, e] of bars(r, l, u, d)) out.push(layer(across(0.5 - e), down(k), "100%", "var(--lw)"));
   return out.join(",");
 }
 function drawnGlyphRules() {
-  const solid = (x, y, w, h) => layer(x, y, w, h);
   const shade = p => `linear-gradient(color-mix(in srgb,currentColor ${p}%,transparent) 0 0) 0 0/100% 100% no-repeat`;
   const rules = {0xB0: shade(25), 0xB1: shade(50), 0xB2: shade(75),
-    0xDB: solid("0px", "0px", "100%", "100%"), 0xDC: solid("0px", "var(--y2)", "100%", "calc(var(--h) - var(--y2))"),
-    0xDD: solid("0px", "0px", "var(--x2)", "100%"), 0xDE: solid("var(--x2)", "0px", "calc(var(--w) - var(--x2))", "100%"),
-    0xDF: solid("0px", "0px", "100%", "var(--y2)")};
+    0xDB: layer(0, 0, "100%", "100%"), 0xDC: layer(0, "var(--y2)", "100%", "100%"),
+    0xDD: layer(0, 0, "var(--x2)", "100%"), 0xDE: layer("var(--x2)", 0, "100%", "100%"), 0xDF: layer(0, 0, "100%", "var(--y2)")};
   for (let b = 0xB3; b <= 0xDA; b++) {
     rules[b] = boxLayers([...ARMS[b - 0xB3]].map(Number));
   }
@@ -173,7 +169,8 @@ function draw() {
       for (let column = 0, start = 0; column <= COLUMNS; column++) {
         const i = row * COLUMNS + column;
         if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & BACKGROUND)) {
-          stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} calc(${start}*var(--w)) calc(${column}*var(--w))`);
+          // A column is 1.25 % of the row.
+          stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} ${start * 1.25}% ${column * 1.25}%`);
           start = column;
         }
       }
@@ -191,60 +188,68 @@ function draw() {
 }
 // Scales the screen to the window: as large as fits, a cell 9 by 16 and a
 // whole number of device pixels wide, and as much larger as the browser
-// has been zoomed since the page opened (the page then scrolls). The screen
-// is laid out in device pixels (a length of n is n device pixels) and
-// scaled down by the device pixel ratio from its corner, which is moved
-// onto a device pixel: so every cell, line and block of it lies on whole
-// device pixels, whatever the ratio. Its margins give the page the room of
-// the scaled screen. The font's advance is made the cell's width with
-// letter spacing, so that every row keeps the grid.
-// The advance of the screen's font at a size, measured outside the screen
-// once a size.
-const advances = {};
-function advance(size) {
-  if (!advances[size]) {
-    const probe = document.body.appendChild(document.createElement("i"));
-    probe.style.fontSize = size + "px";
-    probe.textContent = "0".repeat(COLUMNS);
-    advances[size] = probe.getBoundingClientRect().width / COLUMNS;
-    probe.remove();
-  }
-  return advances[size];
+// has been zoomed since the page opened (the page then scrolls). Every
+// length of the screen is a whole number of device pixels and of the
+// layout's pixels, which the layout holds exactly: where the layout works
+// in device pixels (under a screen's own ratio and browser zoom) a length
+// of n device pixels is n/ratio CSS pixels; where it works in CSS pixels
+// (under an emulated ratio) it is n CSS pixels, and the screen is scaled
+// down by the ratio from its corner. The corner is moved onto a device
+// pixel, so that every cell, line and block lies on whole device pixels.
+// The margins give the page the room of the screen as shown. The font's
+// advance is made the cell's width with letter spacing, so that every row
+// keeps the grid.
+// The width of an i of its own, outside the screen, with one style set and
+// a text.
+function probeWidth(name, value, text) {
+  const probe = document.body.appendChild(document.createElement("i"));
+  probe.style[name] = value;
+  probe.textContent = text;
+  const width = probe.getBoundingClientRect().width;
+  probe.remove();
+  return width;
 }
-const openingRatio = devicePixelRatio || 1;
+// The advance of the screen's font at a size, measured once a size.
+const advances = {};
+const advance = size => advances[size] ||= probeWidth("fontSize", size + "px", "0".repeat(COLUMNS)) / COLUMNS;
+// The layout's pixel in CSS pixels. The layout works in 64ths of it: one
+// and a half 64ths of a device pixel come out as no whole number of 64ths
+// of a CSS pixel only where it is the device pixel.
+const layoutPixel = ratio => probeWidth("paddingLeft", 1.5 / 64 / ratio + "px", "") * 64 % 1 > 0.01 ? 1 / ratio : 1;
+const openingRatio = devicePixelRatio;
 // A cell's width and height in CSS pixels, for touch.
-let cell = [9, 16];
+let cell = [];
 let fitPending = false;
 function fit() {
   // A screen kept out of the layout is measured when it is shown.
   fitPending = root.classList.contains("tv");
   if (fitPending) return;
-  const ratio = devicePixelRatio || 1, zoom = Math.max(1, ratio / openingRatio), style = screenBox.style;
+  const ratio = devicePixelRatio, zoom = Math.max(1, ratio / openingRatio), style = screenBox.style;
   // Room for the focus outline on every side.
   const room = innerHeight - titleBar.offsetHeight - againBar.offsetHeight - touchBar.offsetHeight - 16;
   const fitted = Math.min((innerWidth - 16) / COLUMNS, room / ROWS * 9 / 16) * zoom;
   const width = Math.max(1, Math.floor(fitted * ratio)), height = Math.round(width * 16 / 9);
-  const line = Math.max(1, Math.round(height / 16)), size = width / (advance(100) / 100);
+  const pixel = layoutPixel(ratio), line = Math.max(1, Math.round(height / 16)), size = width * pixel * 100 / advance(100);
   cell = [width / ratio, height / ratio];
   root.classList.toggle("zoomed", zoom > 1);
   style.fontSize = size + "px";
-  style.letterSpacing = width - advance(size) + "px";
+  style.letterSpacing = width * pixel - advance(size) + "px";
   const sizes = {"--w": width, "--h": height, "--lw": line, "--x0": (width - line) / 2, "--y0": (height - line) / 2,
     "--x2": width / 2, "--y2": height / 2, "--ch": height / 16, "--o": 3 * ratio};
-  for (const name in sizes) style.setProperty(name, Math.round(sizes[name]) + "px");
-  // The page keeps the room of the scaled screen: its right and bottom
-  // margins take back what the scale leaves.
-  style.margin = `4px ${4 - COLUMNS * (width - cell[0])}px ${4 - ROWS * (height - cell[1])}px 4px`;
-  snapCorner(ratio);
+  for (const name in sizes) style.setProperty(name, Math.round(sizes[name]) * pixel + "px");
+  // The right and bottom margins take back what the scale leaves.
+  style.margin = `4px ${4 - COLUMNS * (width * pixel - cell[0])}px ${4 - ROWS * (height * pixel - cell[1])}px 4px`;
+  snapCorner(ratio, pixel);
   if (field.classList.contains("on")) placeField();
 }
-// Scales the screen down by the ratio with its corner on a device pixel:
-// first onto a whole CSS pixel of the layout (which holds it exactly), then
-// by a translation before the scale.
-function snapCorner(ratio) {
-  const style = screenBox.style, scale = style.transform = `scale(${1 / ratio})`;
+// Scales the screen from layout pixels to device pixels with its corner on
+// a device pixel. A scaled screen is painted at its layout place rounded to
+// the layout's whole pixels, so the corner is first moved onto one, then
+// onto a device pixel by a translation before the scale.
+function snapCorner(ratio, pixel) {
+  const style = screenBox.style, scale = style.transform = `scale(${1 / ratio / pixel})`;
   style.left = style.top = "";
-  const corner = screenBox.getBoundingClientRect(), at = [corner.left, corner.top].map(Math.round);
+  const corner = screenBox.getBoundingClientRect(), at = [corner.left, corner.top].map(a => Math.round(a / pixel) * pixel);
   style.left = at[0] - corner.left + "px";
   style.top = at[1] - corner.top + "px";
   style.transform = `translate(${at.map(a => Math.round(a * ratio) / ratio - a + "px")}) ` + scale;
@@ -407,7 +412,6 @@ function placeField() {
   field.style.left = `calc(${prompt.first}*var(--w))`;
   field.style.top = `calc(${prompt.row}*var(--h))`;
   field.style.width = `calc(${prompt.end - prompt.first}*var(--w))`;
-  field.style.height = "var(--h)";
 }
 function statusPlace() {
   const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2);

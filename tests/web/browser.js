@@ -16,19 +16,21 @@ function loadPlaywright() {
 const chromiumFlags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
-// A browser with a fresh profile folder; close() removes it.
+// A browser with a fresh profile folder; close() removes it. Flags in
+// options.args come after the usual ones.
 async function openBrowser(options = {}) {
+  const { args = [], ...rest } = options;
   const { chromium } = loadPlaywright();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pagina-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.PAGINA_CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    args: chromiumFlags,
+    args: [...chromiumFlags, ...args],
     // Chromium's sandbox cannot start as root; playwright then passes --no-sandbox.
     chromiumSandbox: typeof process.getuid === "function" && process.getuid() !== 0,
     acceptDownloads: true,
     viewport: { width: 1280, height: 800 },
-    ...options,
+    ...rest,
   });
   return {
     context,

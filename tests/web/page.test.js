@@ -935,16 +935,26 @@ describe("whole device pixels at every scale", () => {
     };
   }
 
+  // Each ratio as a screen's own (the layout then works in 64ths of a
+  // device pixel) and as the browser's developer tools emulate it (in 64ths
+  // of a CSS pixel).
+  const launches = {
+    own: (ratio, { width, height }) => ({ viewport: null,
+      args: [`--force-device-scale-factor=${ratio}`, `--window-size=${width},${height}`] }),
+    emulated: (ratio, viewport) => ({ viewport, deviceScaleFactor: ratio }),
+  };
   // Screens' ratios, phones' among them, and the ratios that browser zoom
   // gives on a screen of ratio 1 (90 %, 110 %, 175 %); at most of them a
-  // device pixel is no whole number of layout's 1/64 CSS pixel.
+  // device pixel is no whole number of a CSS pixel's 64ths.
   const desktop = { width: 700, height: 450 }, phone = { width: 390, height: 844 };
-  for (const [ratio, viewport] of [[1, desktop], [1.25, desktop], [1.5, desktop], [2, desktop], [2.625, { width: 412, height: 915 }],
-    [3, phone], [3, desktop], [0.9, desktop], [1.1, desktop], [1.75, desktop]]) {
-    test(`device pixel ratio ${ratio}, ${viewport.width}x${viewport.height}: the grid on whole pixels, lines joined, shades without seams`, async () => {
-      const opened = await openBrowser({ viewport, deviceScaleFactor: ratio });
+  const ratios = [[1, desktop], [1.25, desktop], [1.5, desktop], [2, desktop], [2.625, { width: 412, height: 915 }],
+    [3, phone], [3, desktop], [0.9, desktop], [1.1, desktop], [1.75, desktop]];
+  for (const [ratio, viewport, launch] of ratios.flatMap(r => Object.keys(launches).map(l => [...r, l]))) {
+    test(`device pixel ratio ${ratio} (${launch}), ${viewport.width}x${viewport.height}: the grid on whole pixels, lines joined, shades without seams`, async () => {
+      const opened = await openBrowser(launches[launch](ratio, viewport));
       try {
         const { page } = await openViewer(opened.context, makePage(`grid-${ratio}`, drawing, ["--utf8"]));
+        assert.ok(Math.abs(await page.evaluate(() => devicePixelRatio) - ratio) < 1e-6, "the page has the ratio");
         const g = await cellGeometry(page);
         // Whole device pixels, as near as layout's 1/64 pixel comes.
         const whole = value => Math.abs(value * ratio - Math.round(value * ratio)) < 0.05;
@@ -975,8 +985,8 @@ describe("whole device pixels at every scale", () => {
   // The cursor, the prompt's text field and the focus outline as the
   // screen's own scale draws them: on the cells, and the outline as wide
   // and as far out as every other focused control's (3 and 1 CSS pixels).
-  test("device pixel ratio 2.625: the cursor, a prompt's field and the focus outline on the cells", async () => {
-    const opened = await openBrowser({ viewport: { width: 700, height: 450 }, deviceScaleFactor: 2.625 });
+  for (const launch of Object.keys(launches)) test(`device pixel ratio 2.625 (${launch}): the cursor, a prompt's field and the focus outline on the cells`, async () => {
+    const opened = await openBrowser(launches[launch](2.625, desktop));
     try {
       const { page } = await openViewer(opened.context, makePage("scaled-prompt", numbered(40)));
       const g = await cellGeometry(page);
