@@ -199,10 +199,10 @@ function draw() {
 // The margins give the page the room of the screen as shown. The font's
 // advance is made the cell's width with letter spacing, so that every row
 // keeps the grid.
-// The width of an i of its own, outside the screen, with one style set and
-// a text.
+// The width of a data element (which has no style of its own), outside the
+// screen, with one style set and a text.
 function probeWidth(name, value, text) {
-  const probe = document.body.appendChild(document.createElement("i"));
+  const probe = document.body.appendChild(document.createElement("data"));
   probe.style[name] = value;
   probe.textContent = text;
   const width = probe.getBoundingClientRect().width;
@@ -249,9 +249,9 @@ function fit() {
 function snapCorner(ratio, pixel) {
   const style = screenBox.style, scale = style.transform = `scale(${1 / ratio / pixel})`;
   style.left = style.top = "";
-  const corner = screenBox.getBoundingClientRect(), at = [corner.left, corner.top].map(a => Math.round(a / pixel) * pixel);
-  style.left = at[0] - corner.left + "px";
-  style.top = at[1] - corner.top + "px";
+  const {left, top} = screenBox.getBoundingClientRect(), at = [left, top].map(a => Math.round(a / pixel) * pixel);
+  style.left = at[0] - left + "px";
+  style.top = at[1] - top + "px";
   style.transform = `translate(${at.map(a => Math.round(a * ratio) / ratio - a + "px")}) ` + scale;
 }
 
