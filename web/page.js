@@ -204,7 +204,7 @@ function draw() {
 function probeWidth(name, value, text) {
   const probe = document.body.appendChild(document.createElement("data"));
   probe.style[name] = value;
-  probe.textContent = text;
+  probe.append(text);
   const width = probe.getBoundingClientRect().width;
   probe.remove();
   return width;
@@ -214,8 +214,10 @@ const advances = {};
 const advance = size => advances[size] ||= probeWidth("fontSize", size + "px", "0".repeat(COLUMNS)) / COLUMNS;
 // The layout's pixel in CSS pixels. The layout works in 64ths of it: one
 // and a half 64ths of a device pixel come out as no whole number of 64ths
-// of a CSS pixel only where it is the device pixel.
-const layoutPixel = ratio => probeWidth("paddingLeft", 1.5 / 64 / ratio + "px", "") * 64 % 1 > 0.01 ? 1 / ratio : 1;
+// of a CSS pixel only where it is the device pixel. A device pixel of whole
+// CSS pixels serves either way.
+const layoutPixel = ratio => probeWidth("paddingLeft", 1.5 / 64 / ratio + "px", "") * 64 % 1 > 0.01 ||
+  1 / ratio % 1 === 0 ? 1 / ratio : 1;
 const openingRatio = devicePixelRatio;
 // A cell's width and height in CSS pixels, for touch.
 let cell = [];

@@ -944,11 +944,11 @@ describe("whole device pixels at every scale", () => {
     emulated: (ratio, viewport) => ({ viewport, deviceScaleFactor: ratio }),
   };
   // Screens' ratios, phones' among them, and the ratios that browser zoom
-  // gives on a screen of ratio 1 (90 %, 110 %, 175 %); at most of them a
-  // device pixel is no whole number of a CSS pixel's 64ths.
+  // gives on a screen of ratio 1 (50 %, 90 %, 110 %, 175 %); at most of them
+  // a device pixel is no whole number of a CSS pixel's 64ths.
   const desktop = { width: 700, height: 450 }, phone = { width: 390, height: 844 };
   const ratios = [[1, desktop], [1.25, desktop], [1.5, desktop], [2, desktop], [2.625, { width: 412, height: 915 }],
-    [3, phone], [3, desktop], [0.9, desktop], [1.1, desktop], [1.75, desktop]];
+    [3, phone], [3, desktop], [0.5, desktop], [0.9, desktop], [1.1, desktop], [1.75, desktop]];
   for (const [ratio, viewport, launch] of ratios.flatMap(r => Object.keys(launches).map(l => [...r, l]))) {
     test(`device pixel ratio ${ratio} (${launch}), ${viewport.width}x${viewport.height}: the grid on whole pixels, lines joined, shades without seams`, async () => {
       const opened = await openBrowser(launches[launch](ratio, viewport));
