@@ -80,17 +80,19 @@ function adopt(css) {
   rules.replaceSync(css);
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, rules];
 }
-// The colour and glyph rules: the screen the page was written with uses
-// them from its first paint, the text view's runs too.
+// The colour rules: the screen the page was written with uses them from
+// its first paint, the text view's runs too.
 function addRules() {
-  let css = drawnGlyphRules();
+  let css = "";
   for (let f = 0; f < PALETTE.length; f++) css += `.f${f}{color:${PALETTE[f]}}`;
   for (let b = 0; b <= BACKGROUND >> BACKGROUND_SHIFT; b++) css += `.b${b}{background:${PALETTE[b]}}`;
   adopt(css);
 }
 // The screen's cells, made apart from the page: the module's first frame
 // puts them in place of the rows the page was written with (takeOver).
+// Their drawn glyphs' rules come with them.
 function buildScreen() {
+  adopt(drawnGlyphRules());
   const rows = document.createElement("div");
   rows.innerHTML = ("<div>" + "<span> </span>".repeat(COLUMNS) + "</div>").repeat(ROWS);
   for (const box of rows.children) {
