@@ -243,6 +243,7 @@ function fit() {
   for (const name in sizes) style.setProperty(name, Math.round(sizes[name]) * pixel + "px");
   // The right and bottom margins take back what the scale leaves.
   style.margin = `4px ${4 - COLUMNS * (width * pixel - cell[0])}px ${4 - ROWS * (height * pixel - cell[1])}px 4px`;
+  style.display = "";
   snapCorner(ratio, pixel);
   if (field.classList.contains("on")) placeField();
 }
@@ -753,6 +754,9 @@ if (location.hash === "#text") {
   root.classList.add("tv");
   readTextView();
 }
+// The written screen is laid out once, at its fitted size: it stays out of
+// the layout while fit() measures the page.
+screenBox.style.display = "none";
 fit();
 if (document.hidden) start();
 else requestAnimationFrame(() => setTimeout(start));

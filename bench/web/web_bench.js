@@ -137,8 +137,11 @@ async function main() {
     lines.push(`| ${name}.html | ${kb(size)} | ${(size - stub.length).toLocaleString("en")} | ` +
       `${ms(median(fromStart))} | ${ms(median(fromBytes))} |`);
   }
+  const packed = /const MODULE="([^"]*)"/.exec(stub.toString("latin1"))[1];
   lines.push("", `WebAssembly module: ${module.length.toLocaleString("en")} bytes, ` +
-    `${zlib.deflateRawSync(module, { level: 9 }).length.toLocaleString("en")} deflated as the page carries it.`, "");
+    `${zlib.deflateRawSync(module, { level: 9 }).length.toLocaleString("en")} deflated; the page carries it deflated ` +
+    `with the keyboard table in front, ${Buffer.from(packed, "base64").length.toLocaleString("en")} bytes ` +
+    `(${packed.length.toLocaleString("en")} in base64).`, "");
   lines.push("First contentful paint from file://, ms after navigation start, against a plain page of the same " +
     "document text in a <pre>:", "", "| document | viewer page | plain <pre> page | ratio |", "|---|---:|---:|---:|",
     ...paints, "");
