@@ -621,7 +621,7 @@ addEventListener("afterprint", () => root.classList.remove("lpt"));
 // zooms, reflows, prints and reads out. It opens at the screen's top line,
 // and the screen comes back at the text view's first line in sight.
 let textView = false;
-const viewButton = document.createElement("button");
+const viewButton = byId("x");
 function firstLineInSight() {
   const lines = textLines.children;
   let low = 0, high = lines.length - 1;
@@ -721,9 +721,7 @@ async function start() {
   for (const input of [typing, field]) input.addEventListener("beforeinput", typedInput);
   touchBar.appendChild(typing);
   byId("r").addEventListener("click", readAgain);
-  viewButton.textContent = "Text view (Alt+V)";
   viewButton.addEventListener("click", () => showTextView(!textView));
-  titleBar.appendChild(viewButton);
   textBox.tabIndex = -1;
   setBlinking();
   // A link to a place: #L120 as N 120 Enter, #F3 as F3; #text opens the
