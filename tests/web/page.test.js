@@ -274,6 +274,7 @@ describe("the first screen, written into the page", () => {
         waits: window.pagina.waits,
         height: screen.getBoundingClientRect().height,
         cellHeight: parseFloat(getComputedStyle(screen).getPropertyValue("--h")),
+        corner: [screen.querySelector(".p").getBoundingClientRect().left, screen.querySelector(".p").getBoundingClientRect().top],
         rows: [...screen.querySelectorAll(".p")].map(row => [...row.children].map(span =>
           ({ classes: span.className, text: span.textContent, colour: getComputedStyle(span).color, background: getComputedStyle(span).backgroundColor }))),
       };
@@ -288,9 +289,11 @@ describe("the first screen, written into the page", () => {
     await page.goto("file://" + file);
     await page.evaluate(() => window.pagina.ready);
     const first = await page.evaluate(() => window.firstFrame);
-    const [cells, shown] = await page.evaluate(() => [window.pagina.cells(),
-      [...document.querySelectorAll("#s > div:not(#u)")].map(row => [...row.children].map(cell => cell.textContent))]);
+    const [cells, shown, corner] = await page.evaluate(() => [window.pagina.cells(),
+      [...document.querySelectorAll("#s > div:not(#u)")].map(row => [...row.children].map(cell => cell.textContent)),
+      [document.querySelector("#s > div").getBoundingClientRect().left, document.querySelector("#s > div").getBoundingClientRect().top]]);
     assert.equal(first.waits, 0, "the module had not run");
+    assert.deepEqual(corner, first.corner, "the module's screen stands where the written one did");
     assert.equal(first.rows.length, 25);
     assert.ok(first.cellHeight >= 16 && Math.abs(first.height - 25 * first.cellHeight) < 1,
       `25 rows of the fitted height: ${first.height} for cells of ${first.cellHeight}`);
