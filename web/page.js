@@ -25,9 +25,10 @@ const titleBar = byId("b"), textBox = byId("v"), field = byId("q"), spoken = byI
 // Box drawing (B3-DA), blocks (DB-DF) and shades (B0-B2) are drawn as
 // backgrounds of exactly one cell, so that they join across cells and rows;
 // the character stays in the text, transparent, for copy and find.
-// Arms of B3-DA (made from the project's table): up, down, left, right;
-// 1 single line, 2 double.
-const ARMS = "@BOX_ARMS@".split(" ");
+// Arms of B3-DA (made from the project's table, packed with the module
+// behind the keyboard's): four bytes a glyph, up, down, left, right; 1 a
+// single line, 2 double.
+let ARMS = null;
 // Every length is a whole number of device pixels: --x0 and --y0 are where
 // a line through the cell's middle starts, --lw a line's width, --x2 and
 // --y2 the cell's halves.
@@ -60,7 +61,7 @@ function drawnGlyphRules() {
     0xDB: layer(0, 0, "100%", "100%"), 0xDC: layer(0, "var(--y2)", "100%", "100%"),
     0xDD: layer(0, 0, "var(--x2)", "100%"), 0xDE: layer("var(--x2)", 0, "100%", "100%"), 0xDF: layer(0, 0, "100%", "var(--y2)")};
   for (let b = 0xB3; b <= 0xDA; b++) {
-    rules[b] = boxLayers([...ARMS[b - 0xB3]].map(Number));
+    rules[b] = boxLayers([...ARMS.subarray(4 * (b - 0xB3), 4 * (b - 0xB2))]);
   }
   let css = "";
   for (const b in rules) css += `#s .x${b}::before{background:${rules[b]}}`;
@@ -90,9 +91,7 @@ function addRules() {
 }
 // The screen's cells, made apart from the page: the module's first frame
 // puts them in place of the rows the page was written with (takeOver).
-// Their drawn glyphs' rules come with them.
 function buildScreen() {
-  adopt(drawnGlyphRules());
   const rows = document.createElement("div");
   rows.innerHTML = ("<div>" + "<span> </span>".repeat(COLUMNS) + "</div>").repeat(ROWS);
   for (const box of rows.children) {
@@ -243,7 +242,6 @@ function fit() {
   for (const name in sizes) style.setProperty(name, Math.round(sizes[name]) * pixel + "px");
   // The right and bottom margins take back what the scale leaves.
   style.margin = `4px ${4 - COLUMNS * (width * pixel - cell[0])}px ${4 - ROWS * (height * pixel - cell[1])}px 4px`;
-  style.display = "";
   snapCorner(ratio, pixel);
   if (field.classList.contains("on")) placeField();
 }
@@ -323,9 +321,11 @@ function waitKey() {
   return 0;
 }
 function showFrame() {
-  // The first frame is fitted to the page as it then stands.
-  if (markReady) takeOver();
+  // The first frame is fitted to the page as it then stands, before the
+  // module's cells take the written ones' place (so that they are laid out
+  // once).
   if (fitPending || markReady) fit();
+  if (markReady) takeOver();
   draw();
   const top = exports.pagina_top_line();
   if (shownTop >= 0 && top !== shownTop && !ended && !textView) followTopLine(top);
@@ -666,13 +666,14 @@ function fromBase64(text) {
   return bytes;
 }
 async function start() {
-  // The keyboard table and the module inflate, and the module compiles,
-  // while the page builds the screen's cells.
+  // The keyboard's table, the glyphs' arms and the module inflate, and the
+  // module compiles, while the page builds the screen's cells.
   const packed = new Blob([fromBase64(MODULE)]);
   const compiled = new Response(packed.stream().pipeThrough(new DecompressionStream("deflate-raw")))
     .arrayBuffer().then(bytes => {
       readKeyboard(new Uint8Array(bytes, 0, KEYBOARD_BYTES));
-      return new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array(bytes, KEYBOARD_BYTES)), imports);
+      ARMS = new Uint8Array(bytes, KEYBOARD_BYTES, 160);
+      return new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array(bytes, KEYBOARD_BYTES + 160)), imports);
     });
   buildScreen();
   if (!textLines) readTextView();
@@ -683,6 +684,8 @@ async function start() {
     image = null;
   }
   exports = (await compiled).exports;
+  // The drawn glyphs' rules come with the module's cells.
+  adopt(drawnGlyphRules());
   memory = exports.memory;
   if (!image || image.length < +"@SLOT_LEAST@" || image.length > exports.pagina_slot_size()) {
     screenBox.textContent = "No document image in this page.";
@@ -746,16 +749,20 @@ function typedInput(e) {
   }
 }
 // The page paints with the screen it was written with (the viewer's first,
-// made by the builder); the module starts once that is on screen.
+// made by the builder); the module starts once that is on screen (in a tab
+// opened hidden, once it is shown).
 addRules();
 if (location.hash === "#text") {
   root.classList.add("tv");
   readTextView();
 }
-// The written screen is laid out once, at its fitted size: it stays out of
-// the layout while fit() measures the page.
-screenBox.style.display = "none";
-fit();
-if (document.hidden) start();
-else requestAnimationFrame(() => setTimeout(start));
+// Until fit() measures the page, the written screen has the size fit()
+// will give it, from the window alone (and the title bar's 24 pixels), in
+// CSS pixels, its grid kept by the letter spacing: so the page paints it
+// without measuring anything first.
+{
+  const ratio = devicePixelRatio, w = Math.floor(Math.min(innerWidth - 16, (innerHeight - 40) * 1.8) / COLUMNS * ratio) / ratio;
+  screenBox.style.cssText = `--w:${w}px;--h:${Math.round(w * ratio * 16 / 9) / ratio}px;font-size:${w / .6}px;letter-spacing:calc(${w}px - 1ch)`;
+}
+requestAnimationFrame(() => setTimeout(start));
 })();

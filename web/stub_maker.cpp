@@ -124,12 +124,13 @@ std::string glyph_string() {
     return out;
 }
 
-// The box-drawing glyphs' arms, B3h to DAh, with a space between.
-std::string box_arms_string() {
+// The box-drawing glyphs' arms, B3h to DAh: four bytes a glyph (up, down,
+// left, right; 0, 1 or 2). The page inflates them with the module, between
+// the keyboard's table and the module.
+std::string box_arms_bytes() {
     std::string out;
     for (const char* arms : box_arms) {
-        if (!out.empty()) out += ' ';
-        out += arms;
+        for (int arm = 0; arm < 4; ++arm) out += static_cast<char>(arms[arm] - '0');
     }
     return out;
 }
@@ -352,7 +353,7 @@ int main(int argc, char** argv) {
         if (squeezed.empty() || !std::strchr("{;,([", squeezed.back())) squeezed += '\n';
     }
     script = squeezed;
-    module = deflated(pc_keyboard_bytes() + module);
+    module = deflated(pc_keyboard_bytes() + box_arms_bytes() + module);
     if (module.empty()) {
         std::fprintf(stderr, "%s: cannot compress the module\n", argv[0]);
         return 1;
@@ -360,7 +361,6 @@ int main(int argc, char** argv) {
     // The module last: the values before it hold no '@'.
     const std::pair<const char*, std::string> script_places[] = {
         {"@GLYPHS@", glyph_string()},
-        {"@BOX_ARMS@", box_arms_string()},
         {"@PALETTE@", palette_string()},
         {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
         {"@SLOT_LEAST@", std::to_string(slot_least_filling)},

@@ -140,7 +140,7 @@ async function main() {
   const packed = /const MODULE="([^"]*)"/.exec(stub.toString("latin1"))[1];
   lines.push("", `WebAssembly module: ${module.length.toLocaleString("en")} bytes, ` +
     `${zlib.deflateRawSync(module, { level: 9 }).length.toLocaleString("en")} deflated; the page carries it deflated ` +
-    `with the keyboard table in front, ${Buffer.from(packed, "base64").length.toLocaleString("en")} bytes ` +
+    `with the keyboard's table and the box glyphs' arms in front, ${Buffer.from(packed, "base64").length.toLocaleString("en")} bytes ` +
     `(${packed.length.toLocaleString("en")} in base64).`, "");
   lines.push("First contentful paint from file://, ms after navigation start, against a plain page of the same " +
     "document text in a <pre>:", "", "| document | viewer page | plain <pre> page | ratio |", "|---|---:|---:|---:|",

@@ -273,7 +273,7 @@ describe("the first screen, written into the page", () => {
       window.firstFrame = {
         waits: window.pagina.waits,
         height: screen.getBoundingClientRect().height,
-        cellHeight: parseFloat(getComputedStyle(screen).getPropertyValue("--h")),
+        cellHeight: screen.querySelector(".p").getBoundingClientRect().height,
         corner: [screen.querySelector(".p").getBoundingClientRect().left, screen.querySelector(".p").getBoundingClientRect().top],
         rows: [...screen.querySelectorAll(".p")].map(row => [...row.children].map(span =>
           ({ classes: span.className, text: span.textContent, colour: getComputedStyle(span).color, background: getComputedStyle(span).backgroundColor }))),
@@ -289,14 +289,18 @@ describe("the first screen, written into the page", () => {
     await page.goto("file://" + file);
     await page.evaluate(() => window.pagina.ready);
     const first = await page.evaluate(() => window.firstFrame);
-    const [cells, shown, corner] = await page.evaluate(() => [window.pagina.cells(),
+    const [cells, shown, corner, cellHeight] = await page.evaluate(() => [window.pagina.cells(),
       [...document.querySelectorAll("#s > div:not(#u)")].map(row => [...row.children].map(cell => cell.textContent)),
-      [document.querySelector("#s > div").getBoundingClientRect().left, document.querySelector("#s > div").getBoundingClientRect().top]]);
+      [document.querySelector("#s > div").getBoundingClientRect().left, document.querySelector("#s > div").getBoundingClientRect().top],
+      document.querySelector("#s > div").getBoundingClientRect().height]);
     assert.equal(first.waits, 0, "the module had not run");
-    assert.deepEqual(corner, first.corner, "the module's screen stands where the written one did");
+    // The script snaps the corner onto a device pixel; the style alone
+    // cannot, so the written screen may stand a fraction of a pixel off.
+    assert.ok(corner.every((at, i) => Math.abs(at - first.corner[i]) < 1),
+      `the module's screen stands where the written one did: ${corner} against ${first.corner}`);
     assert.equal(first.rows.length, 25);
-    assert.ok(first.cellHeight >= 16 && Math.abs(first.height - 25 * first.cellHeight) < 1,
-      `25 rows of the fitted height: ${first.height} for cells of ${first.cellHeight}`);
+    assert.ok(first.cellHeight === cellHeight && Math.abs(first.height - 25 * cellHeight) < 1,
+      `25 rows of the fitted height: ${first.height} for cells of ${first.cellHeight}, fitted ${cellHeight}`);
     for (let row = 0; row < 25; row++) {
       const written = [];
       for (const span of first.rows[row]) {
