@@ -27,7 +27,7 @@ const titleBar = byId("b"), textBox = byId("v"), field = byId("q"), spoken = byI
 // the character stays in the text, transparent, for copy and find.
 // Arms of B3-DA (made from the project's table, packed with the module
 // behind the keyboard's): four bytes a glyph, up, down, left, right; 1 a
-// single line, 2 double.
+// single line, 2 double. 160 bytes for the 40.
 let ARMS = null;
 // Every length is a whole number of device pixels: --x0 and --y0 are where
 // a line through the cell's middle starts, --lw a line's width, --x2 and
@@ -228,10 +228,7 @@ function fit() {
   fitPending = root.classList.contains("tv");
   if (fitPending) return;
   const ratio = devicePixelRatio, zoom = Math.max(1, ratio / openingRatio), style = screenBox.style;
-  // Room for the focus outline on every side.
-  const room = innerHeight - titleBar.offsetHeight - againBar.offsetHeight - touchBar.offsetHeight - 16;
-  const fitted = Math.min((innerWidth - 16) / COLUMNS, room / ROWS * 9 / 16) * zoom;
-  const width = Math.max(1, Math.floor(fitted * ratio)), height = Math.round(width * 16 / 9);
+  const [width, height] = fittedCell(titleBar.offsetHeight + againBar.offsetHeight + touchBar.offsetHeight, zoom, ratio);
   const pixel = layoutPixel(ratio), line = Math.max(1, Math.round(height / 16)), size = width * pixel * 100 / advance(100);
   cell = [width / ratio, height / ratio];
   root.classList.toggle("zoomed", zoom > 1);
@@ -244,6 +241,14 @@ function fit() {
   style.margin = `4px ${4 - COLUMNS * (width * pixel - cell[0])}px ${4 - ROWS * (height * pixel - cell[1])}px 4px`;
   snapCorner(ratio, pixel);
   if (field.classList.contains("on")) placeField();
+}
+// A cell's width and height in device pixels: as large as the window
+// leaves beside the bars' height, with room for the focus outline on every
+// side, 9 by 16, at least 1 wide, then zoomed.
+function fittedCell(bars, zoom, ratio) {
+  const width = Math.max(1, Math.floor(Math.min((innerWidth - 16) / COLUMNS,
+    (innerHeight - bars - 16) / ROWS * 9 / 16) * zoom * ratio));
+  return [width, Math.round(width * 16 / 9)];
 }
 // Scales the screen from layout pixels to device pixels with its corner on
 // a device pixel. A scaled screen is painted at its layout place rounded to
@@ -757,12 +762,13 @@ if (location.hash === "#text") {
   readTextView();
 }
 // Until fit() measures the page, the written screen has the size fit()
-// will give it, from the window alone (and the title bar's 24 pixels), in
+// will give it, from the window alone and the title bar's 24 pixels (its
+// 14 px type at 1.6 and its button's border, as the style sets them), in
 // CSS pixels, its grid kept by the letter spacing: so the page paints it
 // without measuring anything first.
 {
-  const ratio = devicePixelRatio, w = Math.floor(Math.min(innerWidth - 16, (innerHeight - 40) * 1.8) / COLUMNS * ratio) / ratio;
-  screenBox.style.cssText = `--w:${w}px;--h:${Math.round(w * ratio * 16 / 9) / ratio}px;font-size:${w / .6}px;letter-spacing:calc(${w}px - 1ch)`;
+  const [w, h] = fittedCell(24, 1, devicePixelRatio).map(n => n / devicePixelRatio + "px");
+  screenBox.style.cssText = `--w:${w};--h:${h};font-size:calc(${w}/.6);letter-spacing:calc(${w} - 1ch)`;
 }
 requestAnimationFrame(() => setTimeout(start));
 })();
