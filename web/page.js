@@ -298,8 +298,7 @@ const api = {
   // The screen as the model holds it: 25 rows of 80 [byte, attribute].
   cells() {
     const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2);
-    return Array.from({length: ROWS}, (_, r) => Array.from({length: COLUMNS},
-      (_, c) => [model[2 * (r * COLUMNS + c)], model[2 * (r * COLUMNS + c) + 1]]));
+    return Array.from({length: ROWS}, (_, r) => Array.from({length: COLUMNS}, (_, c) => modelCell(model, r, c)));
   },
   cursor() {
     const model = new Uint8Array(memory.buffer, exports.pagina_screen() + CELLS * 2, 2);
@@ -586,10 +585,7 @@ function textOf(bytes) {
 const imports = {pagina: {
   wait_key: waitKey,
   open_output(name, length, printer) {
-    const bytes = new Uint8Array(memory.buffer, name, length);
-    let text = "";
-    for (const b of bytes) text += GLYPHS[b];
-    outputs.set(nextHandle, {name: text, printer, parts: []});
+    outputs.set(nextHandle, {name: textOf(new Uint8Array(memory.buffer, name, length)), printer, parts: []});
     return nextHandle++;
   },
   write_output(handle, bytes, count) {
@@ -765,10 +761,14 @@ if (location.hash === "#text") {
 // will give it, from the window alone and the title bar's 24 pixels (its
 // 14 px type at 1.6 and its button's border, as the style sets them), in
 // CSS pixels, its grid kept by the letter spacing: so the page paints it
-// without measuring anything first.
+// without measuring anything first. It is fittedCell's arithmetic in the
+// style's own terms (the width less 16 pixels of room over 80 columns; the
+// height less 40 over 25 rows, at 9 by 16), since the window's size read
+// in script would lay the page out before it is all there.
 {
-  const [w, h] = fittedCell(24, 1, devicePixelRatio).map(n => n / devicePixelRatio + "px");
-  screenBox.style.cssText = `--w:${w};--h:${h};font-size:calc(${w}/.6);letter-spacing:calc(${w} - 1ch)`;
+  const pixel = 1 / devicePixelRatio + "px";
+  screenBox.style.cssText = `--w:round(down,min(100vw/80 - .2px,(100vh - 40px)*.0225),${pixel});` +
+    `--h:round(var(--w)*16/9,${pixel});font-size:calc(var(--w)/.6);letter-spacing:calc(var(--w) - 1ch)`;
 }
 requestAnimationFrame(() => setTimeout(start));
 })();
