@@ -9,7 +9,7 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const { openBrowser } = require("../../tests/web/browser");
+const { openBrowser, traceToFirstPaint, familiesLookedUp } = require("../../tests/web/browser");
 
 const build = path.resolve(process.argv[2] || "build");
 const results = process.argv[3];
@@ -74,6 +74,16 @@ async function firstPaint(context, file) {
   return paint;
 }
 
+// What the renderer does for a page before its first paint, from Chromium's
+// trace: the layouts, the font families it looks up, and how many times it
+// asks the browser's process for a font's rendering style (once a family
+// and size).
+async function beforeFirstPaint(context, file) {
+  const before = await traceToFirstPaint(context, file);
+  return [before.filter(e => e.name === "Layout").length, familiesLookedUp(before).join(", "),
+    before.filter(e => e.name === "WebSandboxSupportLinux::GetWebFontRenderStyleForStrike").length];
+}
+
 // What an idle page does in idleSeconds, from Chromium's own counters.
 const idleSeconds = 5;
 async function idleWork(context, file) {
@@ -114,6 +124,12 @@ async function main() {
     }
     paints.push(`| ${name} | ${ms(median(viewer))} | ${ms(median(pre))} | ${(median(viewer) / median(pre)).toFixed(2)} |`);
   }
+  const firstPaintWork = [];
+  for (const name of pages) {
+    for (const [label, file] of [[name + ".html", path.join(build, "web", name + ".html")], ["plain " + name, plainPage(name)]]) {
+      firstPaintWork.push(`| ${label} | ${(await beforeFirstPaint(browser.context, file)).join(" | ")} |`);
+    }
+  }
   const idle = [];
   for (const [label, file] of [["PAGINA1.html, screen", path.join(build, "web", "PAGINA1.html")],
     ["PAGINA1.html, text view", path.join(build, "web", "PAGINA1.html") + "#text"], ["plain <pre>", plainPage("PAGINA1")]]) {
@@ -145,6 +161,9 @@ async function main() {
   lines.push("First contentful paint from file://, ms after navigation start, against a plain page of the same " +
     "document text in a <pre>:", "", "| document | viewer page | plain <pre> page | ratio |", "|---|---:|---:|---:|",
     ...paints, "");
+  lines.push("Before the first paint (one load each, from Chromium's trace):", "",
+    "| page | layouts | font families looked up | font rendering styles asked of the browser |", "|---|---:|---|---:|",
+    ...firstPaintWork, "");
   lines.push(`An idle page over ${idleSeconds} s (the first frame drawn, no input):`, "",
     "| page | style recalculations | layouts | script, ms | all tasks, ms |", "|---|---:|---:|---:|---:|", ...idle, "");
 

@@ -90,4 +90,28 @@ async function screenOf(page) {
 // The status row's "Row=0001,Col=001".
 const position = screen => screen.cells[24].slice(63, 79).map(([b]) => String.fromCharCode(b)).join("");
 
-module.exports = { openBrowser, openViewer, pressAndWait, screenOf, position };
+// Chromium's trace of loading a page, up to the paint of its first
+// contentful frame: the renderer's events before that paint, in order.
+async function traceToFirstPaint(context, file) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", data => events.push(...data.value));
+  await cdp.send("Tracing.start", { categories: "-*,blink.user_timing,loading,devtools.timeline,fonts", transferMode: "ReportEvents" });
+  await page.goto("file://" + file);
+  await page.waitForTimeout(300);
+  const done = new Promise(resolve => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.end");
+  await done;
+  await page.close();
+  const start = events.find(e => e.name === "navigationStart");
+  const renderer = events.filter(e => e.pid === start.pid && e.ts > start.ts).sort((a, b) => a.ts - b.ts);
+  const contentful = renderer.find(e => e.name === "firstContentfulPaint");
+  const paint = renderer.filter(e => e.name === "Paint" && e.ts < contentful.ts).pop();
+  return renderer.filter(e => e.ts < paint.ts);
+}
+// The font families the renderer looked up in those events.
+const familiesLookedUp = events => [...new Set(events.filter(e => e.name === "FontDataManager::onMatchFamilyStyle")
+  .map(e => e.args.family_name))];
+
+module.exports = { openBrowser, openViewer, pressAndWait, screenOf, position, traceToFirstPaint, familiesLookedUp };

@@ -9,7 +9,7 @@ const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { openBrowser, openViewer, pressAndWait, screenOf, position, traceToFirstPaint, familiesLookedUp } = require("./browser");
 const axeSource = fs.readFileSync(require.resolve("axe-core", { paths: [__dirname] }), "utf8");
 
 const PALETTE = ["#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
@@ -319,6 +319,23 @@ describe("the first screen, written into the page", () => {
     }
     assert.equal(await page.evaluate(() => document.querySelectorAll("#s .p").length), 0, "the module's cells took over");
     await page.close();
+  });
+
+  // Reading the window's size in script lays the page out there and then,
+  // and every family beside the screen's is one more font to find, both
+  // before the paint.
+  test("is laid out once before it paints, in no font but the screen's", async () => {
+    const file = makePage("first-layout", "~1Fa title line~07\n" + numbered(40), ["--title", "A title"]);
+    const before = await traceToFirstPaint(browser.context, file);
+    assert.equal(before.filter(e => e.name === "Layout").length, 1, "layouts before the first paint");
+    const page = await browser.context.newPage();
+    await page.goto("file://" + file);
+    const screenFonts = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--mono")
+      .split(",").map(name => name.trim().replace(/^"|"$/g, "").toLowerCase()));
+    await page.close();
+    const families = familiesLookedUp(before);
+    assert.ok(families.length > 0 && families.every(name => screenFonts.includes(name.toLowerCase())),
+      `fonts looked up before the first paint: ${families.join(", ")}; the screen's: ${screenFonts.join(", ")}`);
   });
 });
 
