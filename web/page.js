@@ -341,11 +341,16 @@ function showFrame() {
     markReady = null;
   }
 }
-// The address names the top line, soon after the reader stops moving.
+// The address names the top line, soon after the reader stops moving; an
+// address set otherwise cancels the one still to come.
 let addressTimer = 0;
 function followTopLine(top) {
   clearTimeout(addressTimer);
   addressTimer = setTimeout(() => history.replaceState(null, "", "#L" + (top + 1)), 100);
+}
+function setAddress(hash) {
+  clearTimeout(addressTimer);
+  history.replaceState(null, "", hash);
 }
 // Runs the viewer until it waits for a key or quits.
 function run() {
@@ -644,14 +649,14 @@ function showTextView(on) {
     const shown = textLines.children[Math.max(0, line)];
     if (shown) shown.scrollIntoView({block: "start"});
     else scrollTo(0, 0);
-    history.replaceState(null, "", "#text");
+    setAddress("#text");
     textBox.focus({preventScroll: true});
     say("Text view");
     return;
   }
   fit();
   screenBox.focus({preventScroll: true});
-  history.replaceState(null, "", "#L" + (line + 1));
+  setAddress("#L" + (line + 1));
   // The viewer goes to that line as N would, unless a prompt is open.
   if (line !== shownTop && !prompt && !ended && line < textLines.children.length) {
     press(typedKey("n"), ...typedDigits(line + 1), NAMED.Enter[0]);
