@@ -1,7 +1,8 @@
 # Prints the DOS viewer's size figures.
 #   cmake -DSTUB=viewer-stub.bin -P report_size.cmake
 #       the viewer's code and data (the stub, banner included) against the
-#       room below the base the shipped images are written with;
+#       room below the base the shipped images are written with, its
+#       budget: a stub over it is removed and stops the build;
 #   cmake -DSTUB=viewer-stub.bin -DCOM=PAGINA1.COM -P report_size.cmake
 #       also where the deliverable's image lies and how much of the
 #       segment is left above it once the stack has its room.
@@ -37,7 +38,7 @@ math(EXPR stub_end "${load_location} + ${stub_size}")
 if(stub_end GREATER image_base)
   set(image_location ${stub_end})
   math(EXPR over "${stub_size} - ${room}")
-  set(fit "over by ${over} bytes, the image base moves")
+  set(fit "over by ${over} bytes")
 else()
   set(image_location ${image_base})
   math(EXPR left "${room} - ${stub_size}")
@@ -47,6 +48,15 @@ hex4(${image_location} image_hex)
 
 if(NOT COM)
   message(STATUS "DOS viewer stub: code+data ${stub_size} bytes of ${room} (${fit}); images at ${image_hex}")
+  # The stub's budget is the room below the shipped base: past it every
+  # image moves, and the images are no longer the terminal viewers'.
+  if(stub_end GREATER image_base)
+    hex4(${image_base} base_hex)
+    file(REMOVE "${STUB}")
+    message(FATAL_ERROR "${STUB}: the DOS viewer stub is ${stub_size} bytes, over its budget of ${room} bytes "
+                        "(from the load address to the image base ${base_hex}, image_base_location in "
+                        "document/image_layout.h)")
+  endif()
   return()
 endif()
 

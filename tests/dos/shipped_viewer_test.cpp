@@ -16,10 +16,18 @@
 #include "tools/image_builder.h"
 
 namespace {
-class ShippedViewerTest : public testing::TestWithParam<std::string> {
+// A shipped viewer and whether its source is UTF-8 (the showcase's is).
+struct Deliverable {
+    std::string name;
+    bool utf8;
+};
+
+void PrintTo(const Deliverable& deliverable, std::ostream* out) { *out << deliverable.name; }
+
+class ShippedViewerTest : public testing::TestWithParam<Deliverable> {
 protected:
     std::vector<uint8_t> program() const {
-        return read_required_bytes(std::string(PAGINA_DOS_DELIVERABLES) + "/" + GetParam() + ".COM");
+        return read_required_bytes(std::string(PAGINA_DOS_DELIVERABLES) + "/" + GetParam().name + ".COM");
     }
 };
 
@@ -49,15 +57,17 @@ TEST_P(ShippedViewerTest, ImageLiesWhereTheStubFormatPutsIt) {
     EXPECT_LE(location + image.size(), 0x10000u - stack_room);
 }
 
-// When the viewer's code and data fit below the shipped base, the DOS image
-// is byte for byte the one the terminal viewers carry.
+// The viewer's code and data fit below the shipped base (the build stops
+// when they do not), so the DOS image is byte for byte the one the
+// terminal viewers carry.
 TEST_P(ShippedViewerTest, ImageIsTheTerminalImageWhenTheStubFits) {
-    if (dos_load_location + dos_stub().size() > image_base_location) {
-        GTEST_SKIP() << "the stub ends past the shipped base; the DOS image moves";
-    }
+    ASSERT_LE(dos_load_location + dos_stub().size(), image_base_location)
+        << "the DOS stub ends past the shipped base, so every DOS image moves";
     const std::vector<uint8_t> source =
-        read_required_bytes(std::string(PAGINA_SHIPPED_SOURCES) + "/" + GetParam() + ".TXT");
-    const BuildResult terminal = build_image(source, BuildOptions{});
+        read_required_bytes(std::string(PAGINA_SHIPPED_SOURCES) + "/" + GetParam().name + ".TXT");
+    BuildOptions options;
+    options.utf8 = GetParam().utf8;
+    const BuildResult terminal = build_image(source, options);
     ASSERT_TRUE(terminal.ok);
     EXPECT_EQ(image_location_for(dos_stub().size()), image_base_location);
     EXPECT_TRUE(image_in_dos_viewer(program()) == terminal.image);
@@ -89,5 +99,8 @@ TEST_P(ShippedViewerTest, ShowsAndPrintsWhatTheScreenModelDoes) {
     expect_printed(printing, image, dos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, ShippedViewerTest, testing::Values("PAGINA1", "PAGINA2"));
+INSTANTIATE_TEST_SUITE_P(Deliverables, ShippedViewerTest,
+                         testing::Values(Deliverable{"PAGINA1", false}, Deliverable{"PAGINA2", false},
+                                         Deliverable{"PAGINA3", true}),
+                         [](const testing::TestParamInfo<Deliverable>& shipped) { return shipped.param.name; });
 }  // namespace
