@@ -1,5 +1,7 @@
 #include "tools/command_line.h"
 
+#include <algorithm>
+
 #include "tools/build_failure.h"
 #include "tools/build_messages.h"
 
@@ -112,6 +114,61 @@ const Option* find_option(const std::string& name) {
     return nullptr;
 }
 
+// Every long option's name: the table's and the kinds' own.
+std::vector<std::string> long_option_names() {
+    std::vector<std::string> names;
+    for (const Option& option : options) {
+        if (option.long_name) names.push_back(option.long_name);
+    }
+    for (const OutputKind& kind : output_kinds()) {
+        names.push_back(kind.option);
+        names.push_back(kind.stub_option);
+    }
+    return names;
+}
+
+// The edits (a letter added, dropped, changed, or two side by side
+// swapped) that make one name the other, in any case.
+size_t edits_between(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1])) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The option a mistyped name most likely meant: the nearest long name, if
+// it is near enough (one edit in a short name, up to a third of a long
+// one); empty when none is.
+std::string nearest_option(const std::string& name) {
+    std::string nearest;
+    size_t best = 0;
+    for (const std::string& candidate : long_option_names()) {
+        size_t edits = edits_between(name, candidate);
+        if (nearest.empty() || edits < best) {
+            nearest = candidate;
+            best = edits;
+        }
+    }
+    size_t letters = nearest.size() - 2;
+    return best <= std::max<size_t>(1, letters / 3) ? nearest : std::string();
+}
+
+[[noreturn]] void unknown_option(const std::string& name) {
+    std::string nearest = nearest_option(name);
+    if (nearest.empty()) fail("unknown option '" + name + "' (see --help)");
+    fail("unknown option '" + name + "'; did you mean " + nearest + "? (see --help)");
+}
+
 void choose_kind(CommandLine& line, const OutputKind& kind) {
     if (line.chosen_kind && line.chosen_kind != &kind) {
         fail(std::string(line.chosen_kind->option) + " and " + kind.option +
@@ -191,7 +248,7 @@ CommandLine parse_command_line(int argc, char** argv) {
         }
         if (apply_kind_option(line, arg, inline_value, argc, argv, i)) continue;
         const Option* option = find_option(arg);
-        if (!option) fail("unknown option '" + arg + "' (see --help)");
+        if (!option) unknown_option(arg);
         std::string value;
         if (option->value_name) {
             if (inline_value) {

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "build_helpers.h"
 #include "document/image_layout.h"
 #include "document/image_slot.h"
@@ -480,6 +483,55 @@ TEST_F(CommandLine, HelpListsTheOptions) {
     for (const char* option : {"--image", "--dos", "--view", "--banner", "--banner-file", "--utf8", "--tabs", "--keep-controls",
                                "--werror", "--check", "--stats", "--stub", "--dos-stub"}) {
         EXPECT_NE(run.out.find(std::string(option) + " "), std::string::npos) << option;
+    }
+}
+
+// Every long option the help lists, as the help lists them.
+std::vector<std::string> options_in_help() {
+    std::string help = run_builder({"--help"}).out;
+    std::vector<std::string> names;
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-", at + 2);
+        std::string name = help.substr(at, end - at);
+        if (name.size() > 3 && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+// An unknown option names the option it most likely stands for: for every
+// option, the same name with its last letter dropped, two letters swapped,
+// in capitals, with one dash, or with an underscore for a dash.
+TEST_F(CommandLine, UnknownOptionsSuggestTheNearestOne) {
+    std::vector<std::string> names = options_in_help();
+    ASSERT_GT(names.size(), 20u);
+    for (const std::string& name : names) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string swapped = name;
+        std::swap(swapped[2], swapped[3]);
+        std::vector<std::string> typos{name.substr(0, name.size() - 1), swapped, upper, name.substr(1)};
+        if (name.find('-', 2) != std::string::npos) typos.push_back(name.substr(0, name.find('-', 2)) + "_" +
+                                                                    name.substr(name.find('-', 2) + 1));
+        for (const std::string& typo : typos) {
+            CommandResult run = run_builder({source(), typo, "x"});
+            EXPECT_EQ(run.exit_status, 1) << typo;
+            EXPECT_EQ(run.err, "pagina-build: error: unknown option '" + typo + "'; did you mean " + name +
+                                   "? (see --help)\n");
+        }
+    }
+    // As the issue found it, with a value, and far from every option.
+    struct Case {
+        std::string given;
+        std::string message;
+    };
+    for (const Case& c : {Case{"--utf-8", "unknown option '--utf-8'; did you mean --utf8? (see --help)"},
+                          Case{"--banner_file=b", "unknown option '--banner_file'; did you mean --banner-file? (see --help)"},
+                          Case{"--veiw", "unknown option '--veiw'; did you mean --view? (see --help)"},
+                          Case{"--colour", "unknown option '--colour' (see --help)"},
+                          Case{"-x", "unknown option '-x' (see --help)"}}) {
+        CommandResult run = run_builder({source(), "--check", c.given});
+        EXPECT_EQ(run.exit_status, 1) << c.given;
+        EXPECT_EQ(run.err, "pagina-build: error: " + c.message + "\n");
     }
 }
 
