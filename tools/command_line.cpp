@@ -63,7 +63,7 @@ const Option options[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, Option::stub_options},
     {nullptr, nullptr, nullptr, "", nullptr},
     {"-h", "--help", nullptr, "show this help", [](CommandLine& l, const std::string&) { l.help = true; }},
-    {nullptr, "--version", nullptr, "show the version",
+    {nullptr, "--version", nullptr, "show the version (" PAGINA_VERSION ")",
      [](CommandLine& l, const std::string&) { l.version = true; }},
 };
 

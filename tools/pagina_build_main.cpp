@@ -21,10 +21,6 @@
 #include "tools/stats_report.h"
 #include "tools/view_command.h"
 
-#ifndef PAGINA_VERSION
-#define PAGINA_VERSION "1.0"
-#endif
-
 namespace {
 std::string file_name(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
