@@ -10,8 +10,14 @@ set -euo pipefail
 project=$(cd "$(dirname "$0")" && pwd)
 build=$project/build
 me=run.sh
-min_columns=80
-min_rows=24
+
+# The PC screen's size, from the one header that defines it; on a terminal
+# one row short the viewer leaves the banner out.
+screen_number() {
+  sed -n "s/^constexpr int $1 = \([0-9]*\);.*/\1/p" "$project/console/pc_screen.h"
+}
+min_columns=$(screen_number screen_columns)
+min_rows=$(($(screen_number screen_rows) - 1))
 
 say() { printf '%s: %s\n' "$me" "$*"; }
 

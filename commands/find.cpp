@@ -3,6 +3,7 @@
 #include "commands/line_search.h"
 #include "console/console.h"
 #include "console/pc_keys.h"
+#include "display/display.h"
 #include "document/markup.h"
 #include "state/view_state.h"
 
@@ -47,7 +48,7 @@ bool match_in_line(const uint8_t* from) {
 
 Reentry find_text(uint8_t) {
     write_status_prompt(FindPrompt);
-    set_cursor(24, 15);
+    set_cursor(status_row, 15);
     Key ended = edit_field(find_field);
     if (ended.character != pc_key::char_enter) return Reentry::redraw_all;
     if (find_field.buffer[0] == 0) return Reentry::redraw_all;

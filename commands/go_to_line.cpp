@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/pc_keys.h"
+#include "display/display.h"
 #include "document/document_image.h"
 #include "state/view_state.h"
 
@@ -35,7 +36,7 @@ bool read_line_number(const PromptField& field, uint16_t& number) {
 
 Reentry go_to_line(uint8_t) {
     write_status_prompt(LinePrompt);
-    set_cursor(24, 19);
+    set_cursor(status_row, 19);
     Key ended = edit_field(line_field);
     if (ended.character != pc_key::char_enter) return Reentry::redraw_all;
     if (line_field.buffer[0] == 0) return Reentry::redraw_all;

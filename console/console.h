@@ -1,6 +1,7 @@
 // The seven text console services the viewer draws and reads keys through.
-// Each build links exactly one implementation: the screen model (tests and
-// the terminal build) or the PC BIOS (the DOS build).
+// Each build links exactly one implementation: the screen model (the
+// terminal, Windows and web builds, and the tests) or the PC BIOS (the DOS
+// build).
 #pragma once
 #include <stdint.h>
 

@@ -5,9 +5,7 @@
 #include <stdint.h>
 
 #include "console/console.h"
-
-constexpr int screen_rows = 25;
-constexpr int screen_columns = 80;
+#include "console/pc_screen.h"
 
 struct Cell {
     uint8_t character;

@@ -2,6 +2,7 @@
 
 #include "console/platform.h"
 #include "document/document_image.h"
+#include "document/image_format.h"
 #include "document/markup.h"
 #include "state/view_state.h"
 
@@ -12,7 +13,10 @@ constexpr int row_digits = 4;
 constexpr int col_slot = 76;
 constexpr int col_digits = 3;
 
-uint8_t status_line[80] = {
+// The banner is drawn whole on its row.
+static_assert(banner_length == screen_columns, "the banner is one screen row");
+
+uint8_t status_line[screen_columns] = {
     'E', 's', 'c', '=', 'Q', 'u', 'i', 't', ',', 'T', '=', 'P', 'r', 'i', 'n', 't',
     ',', 'F', '=', 'F', 'i', 'n', 'd', ',', 'C', '=', 'C', 'o', 'n', 't', ',', 'K',
     'e', 'y', 's', '=', 0x18, ',', 0x19, ',', 0x1A, ',', 0x1B, ',', 'P', 'g', 'U', 'p',
@@ -70,7 +74,7 @@ void draw_page() {
 
 void draw_frame() {
     scroll_window_down(first_page_row, 0, last_page_row, last_column, 0, view.text_attr);
-    draw_row_cells(0, banner(), banner_attr);
+    draw_row_cells(banner_row, banner(), banner_attr);
 }
 
 void draw_status() {

@@ -4,13 +4,18 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/pc_screen.h"
+
 constexpr uint8_t banner_attr = 0x0F;
 constexpr uint8_t status_attr = 0x0F;
-constexpr uint8_t first_page_row = 1;
-constexpr uint8_t last_page_row = 23;
-constexpr uint8_t status_row = 24;
-constexpr uint8_t last_column = 79;
-constexpr int16_t page_rows = 23;
+// The banner on the first row, the status line on the last, the page
+// between them.
+constexpr uint8_t banner_row = 0;
+constexpr uint8_t first_page_row = banner_row + 1;
+constexpr uint8_t status_row = screen_rows - 1;
+constexpr uint8_t last_page_row = status_row - 1;
+constexpr uint8_t last_column = screen_columns - 1;
+constexpr int16_t page_rows = last_page_row - first_page_row + 1;
 
 // Draws at most 80 cells of a line from the given byte onto screen row
 // draw_row (1 to 23).

@@ -17,6 +17,7 @@ import sys
 
 CONSOLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "console")
 PC_COLOURS = os.path.join(CONSOLE, "pc_colours.h")
+PC_SCREEN = os.path.join(CONSOLE, "pc_screen.h")
 CP437 = os.path.join(CONSOLE, "cp437.h")
 
 
@@ -44,6 +45,19 @@ def ansi_palette():
     return [vga[ansi_of_pc.index(index & 7) | (index & 8)] for index in range(16)]
 
 
+def screen_size():
+    """The PC screen's rows and columns, from console/pc_screen.h."""
+    with open(PC_SCREEN) as source:
+        text = source.read()
+    size = []
+    for name in ("screen_rows", "screen_columns"):
+        found = re.search(r"^constexpr int %s = (\d+);" % name, text, re.M)
+        if not found:
+            sys.exit("screen_to_png.py: no %s in console/pc_screen.h" % name)
+        size.append(int(found.group(1)))
+    return size
+
+
 def box_arms():
     """Box drawing: for each character, the weight of its arm to the left,
     right, up and down (0 none, 1 single, 2 double), from the table the web
@@ -60,7 +74,7 @@ def box_arms():
 PALETTE = ansi_palette()
 BOX = box_arms()
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
-ROWS, COLUMNS = 25, 80
+ROWS, COLUMNS = screen_size()
 CELL_W, CELL_H, FONT_SIZE = 11, 22, 18
 MARGIN = 12
 

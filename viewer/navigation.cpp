@@ -7,12 +7,13 @@
 namespace {
 constexpr int16_t column_step = 20;
 constexpr int16_t column_ceiling = 1020;
-constexpr int16_t page_step = 22;
+// PgUp and PgDn keep one line of the page they leave in sight.
+constexpr int16_t page_step = page_rows - 1;
 
-// The top line of the last full page; negative for a document of 23 lines
-// or fewer.
+// The top line of the last full page; negative for a document of a page
+// or fewer. The last entry is the end of the text, not a line.
 int16_t last_top_line() {
-    return static_cast<int16_t>(entry_count() - 24);
+    return static_cast<int16_t>(entry_count() - 1 - page_rows);
 }
 }  // namespace
 

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr auto time_limit = std::chrono::seconds(60);
-constexpr size_t shot_bytes = 4002;
+constexpr size_t screen_bytes = 2 * screen_rows * screen_columns;
+// The cells, then the cursor's row and column.
+constexpr size_t shot_bytes = screen_bytes + 2;
 const char* const own_files[] = {"VIEWER.COM", "KEYFEED.COM", "KEYS.BIN", "SNAP.BIN",
                                  "DOSBOX.CONF", "DOSBOX.LOG"};
 
@@ -91,8 +93,8 @@ Snapshot snapshot_from(const uint8_t* bytes) {
             shot.cells[row][column] = Cell{cell[0], cell[1]};
         }
     }
-    shot.cursor_row = bytes[4000];
-    shot.cursor_column = bytes[4001];
+    shot.cursor_row = bytes[screen_bytes];
+    shot.cursor_column = bytes[screen_bytes + 1];
     return shot;
 }
 

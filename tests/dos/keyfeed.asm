@@ -6,8 +6,9 @@
 ;             AL character code); when they are used up, Esc follows
 ;   SNAP.BIN  a word with the number of pictures, a word with the EXEC
 ;             result (0 ran, else the DOS error), then the pictures, each
-;             4000 bytes of B800:0000 (character and attribute of the 80x25
-;             cells) and the cursor's row and column. The last picture is
+;             the bytes of B800:0000 (character and attribute of the
+;             SCREEN_COLUMNS x SCREEN_ROWS cells, given by the build from
+;             console/pc_screen.h) and the cursor's row and column. The last picture is
 ;             the screen after the viewer ended.
 ;
 ; Each picture is written to SNAP.BIN when it is taken, with this program's
@@ -18,6 +19,7 @@ bits 16
 org 100h
 
 MAX_KEYS   equ 1024
+SCREEN_BYTES equ SCREEN_ROWS * SCREEN_COLUMNS * 2
 ESC_KEY    equ 011Bh
 
 start:
@@ -94,7 +96,8 @@ blank_screen:
         mov ax, 0600h
         mov bh, 07h
         xor cx, cx
-        mov dx, 184Fh
+        mov dh, SCREEN_ROWS - 1
+        mov dl, SCREEN_COLUMNS - 1
         int 10h
         mov ah, 02h
         xor bh, bh
@@ -207,7 +210,7 @@ take_shot:
         push 0B800h
         pop ds
         xor dx, dx
-        mov cx, 4000
+        mov cx, SCREEN_BYTES
         mov ah, 40h
         int 21h
         push cs

@@ -47,8 +47,10 @@ std::string project_lists(const std::string& failing_line) {
 class RunScript : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(run_command({"/bin/mkdir", "-p", project(), reader()}).exit_status, 0);
+        ASSERT_EQ(run_command({"/bin/mkdir", "-p", project() + "/console", reader()}).exit_status, 0);
         ASSERT_EQ(run_command({"/bin/cp", PAGINA_RUN_SCRIPT, script()}).exit_status, 0);
+        // run.sh reads the screen's size from the project's header.
+        ASSERT_EQ(run_command({"/bin/cp", PAGINA_SCREEN_HEADER, project() + "/console/"}).exit_status, 0);
         write_whole_file(project() + "/input", "the viewer's input\n");
         make_project("");
     }
