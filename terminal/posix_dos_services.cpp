@@ -5,8 +5,11 @@
 // left to take it in its own time; it is reaped later without waiting.
 // A print to a file (new, or an existing regular file) is written into a
 // copy beside it, which takes the file's place only once the whole text
-// is in it: a print that fails (a full disk) leaves the file as it was
-// and no copy behind. Devices and FIFOs are written directly.
+// is in it, or where no copy can take its place, into the file itself
+// once room for the whole text is reserved: a print that fails (a full
+// disk, a file-size limit) leaves the file as it was and nothing behind.
+// A file the reader may not write is not printed. Devices and FIFOs are
+// written directly.
 #include "console/dos_services.h"
 
 #include <errno.h>
@@ -97,18 +100,22 @@ bool start_lp(int number, int input_fd, pid_t& pid) {
     // lp's own messages ("request id is ...") must not land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The viewer ignores SIGPIPE; lp starts with it at its default and with
-    // no signal blocked, as it would from a shell.
+    // The viewer ignores SIGPIPE and SIGXFSZ; lp starts with them at their
+    // default and with no signal blocked, as it would from a shell. It runs
+    // in a session of its own: when the viewer leads its session (xterm -e,
+    // ssh, a tmux pane), quitting hangs up the terminal, and the hang-up
+    // must not kill a spooler still reading the text.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     int failed = posix_spawnp(&pid, "lp", &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -188,34 +195,67 @@ int16_t open_printer(int number) {
     return static_cast<int16_t>(slot->fd);
 }
 
-// The print being written into a copy beside its file. One print writes
-// at a time; a second create while one is open writes its file directly.
-struct Replacement {
-    int fd = -1;
-    bool failed = false;     // a write or the sync failed: the copy is dropped
-    char target[PATH_MAX] = {};  // the file the copy replaces (a link's target)
+// A print to a regular file. Its text is gathered as it is written and
+// put in place at close, in one of two ways:
+// - through a copy: written into a copy beside the file, which takes the
+//   file's place only once the whole text is in it;
+// - in place, where the file cannot be replaced by a copy (a folder that
+//   takes no new files, a sticky folder that keeps another user's file, a
+//   file with no folder of its own): only once room for the whole text is
+//   reserved, and with the bytes it overwrites put back if a write fails.
+// Either way a print leaves the whole text in the file or the file as it
+// was, and nothing else. One print gathers at a time; a second create
+// while one is open writes its file directly.
+enum class Way : uint8_t { copy, in_place, failed };
+struct FilePrint {
+    int fd = -1;  // the handle: the copy, the file itself, or /dev/null when failed
+    Way way = Way::failed;
+    bool ends_with_text = true;  // in place: the file is cut after the text (create, not open)
+    bool made_here = false;      // in place: made by this print, removed if it fails
+    bool overflowed = false;     // more text than the gathering holds
+    uint32_t length = 0;
+    char target[PATH_MAX] = {};  // the file the print replaces (a link's target)
     char copy[PATH_MAX + 32] = {};
 };
-Replacement replacement;
+FilePrint file_print;
+uint8_t gathered[largest_text];
+// What a print in place writes over, to be put back if it fails.
+uint8_t overwritten[largest_text];
 
 // The file a name stands for: the name itself, or for a symbolic link the
-// file it leads to (the link stays a link). False when it cannot be told.
+// name the chain of links ends at, which need not exist yet (the link
+// stays a link). False when it cannot be told.
 bool find_target(const char* name, char* target) {
-    struct stat link;
-    if (lstat(name, &link) != 0 || !S_ISLNK(link.st_mode)) {
-        if (strlen(name) >= PATH_MAX) return false;
-        strcpy(target, name);
-        return true;
+    if (strlen(name) >= PATH_MAX) return false;
+    strcpy(target, name);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link;
+        if (lstat(target, &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+        char next[PATH_MAX];
+        ssize_t n = readlink(target, next, sizeof next - 1);
+        if (n <= 0) return false;
+        next[n] = 0;
+        if (next[0] == '/') {
+            strcpy(target, next);
+            continue;
+        }
+        // A relative link is read from the link's own folder.
+        const char* slash = strrchr(target, '/');
+        const size_t folder_length = slash == nullptr ? 0 : static_cast<size_t>(slash - target + 1);
+        if (folder_length + static_cast<size_t>(n) >= PATH_MAX) return false;
+        memcpy(target + folder_length, next, static_cast<size_t>(n) + 1);
     }
-    return realpath(name, target) != nullptr;
+    return false;
 }
 
-// The copy's name: ".NAME.pagina-XXXXXX" in the target's folder.
-bool name_copy(const char* target, char* copy, size_t capacity) {
+// The copy's name in the target's folder: ".NAME.pagina-XXXXXX", or where
+// that name would be too long for the folder, ".pagina-XXXXXX".
+bool name_copy(const char* target, bool with_name, char* copy, size_t capacity) {
     const char* slash = strrchr(target, '/');
     const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
     const char* base = slash == nullptr ? target : slash + 1;
-    int length = snprintf(copy, capacity, "%.*s.%s.pagina-XXXXXX", folder_length, target, base);
+    int length = with_name ? snprintf(copy, capacity, "%.*s.%s.pagina-XXXXXX", folder_length, target, base)
+                           : snprintf(copy, capacity, "%.*s.pagina-XXXXXX", folder_length, target);
     return length > 0 && static_cast<size_t>(length) < capacity;
 }
 
@@ -240,50 +280,186 @@ void take_file_identity(int fd, bool exists, const struct stat& existing) {
     fchmod(fd, existing.st_mode & 07777);
 }
 
-// Where no copy can be made beside the file for want of space, the print
-// fails: its handle writes nowhere and close leaves the file as it was.
-int16_t failed_print() {
-    int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || fd > 0x7FFF) {
-        if (fd >= 0) ::close(fd);
-        return no_handle;
-    }
-    replacement.fd = fd;
-    replacement.failed = true;
-    replacement.copy[0] = 0;
-    return static_cast<int16_t>(fd);
-}
-
-// Starts a print into a copy beside the target. no_handle with errno set
-// when the copy cannot be made.
-int16_t open_copy(const char* target, bool exists, const struct stat& existing) {
-    if (!name_copy(target, replacement.copy, sizeof replacement.copy)) {
-        errno = ENAMETOOLONG;
-        return no_handle;
-    }
-    int fd = mkostemp(replacement.copy, O_CLOEXEC);
+// Starts gathering a print whose handle is fd.
+int16_t start_print(int fd, Way way) {
     if (fd < 0) return no_handle;
     if (fd > 0x7FFF) {
         ::close(fd);
-        unlink(replacement.copy);
-        errno = EMFILE;
+        if (way == Way::copy) unlink(file_print.copy);
         return no_handle;
     }
-    take_file_identity(fd, exists, existing);
-    strcpy(replacement.target, target);
-    replacement.fd = fd;
-    replacement.failed = false;
+    file_print.fd = fd;
+    file_print.way = way;
+    file_print.length = 0;
+    file_print.overflowed = false;
     return static_cast<int16_t>(fd);
 }
 
-// Ends the print into a copy: a whole copy takes the target's place, any
-// other is removed.
+// A print that cannot succeed (no room even for the copy): its handle
+// writes nowhere and close leaves the file as it was.
+int16_t failed_print() {
+    return start_print(::open("/dev/null", O_WRONLY | O_CLOEXEC), Way::failed);
+}
+
+// Makes the copy beside the target (a short name where the long one does
+// not fit); -1 with errno set when none can be made.
+int make_copy(const char* target) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool with_name = attempt == 0;
+        if (!name_copy(target, with_name, file_print.copy, sizeof file_print.copy)) {
+            errno = ENAMETOOLONG;
+            continue;
+        }
+        int fd = mkostemp(file_print.copy, O_CLOEXEC);
+        if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    }
+    return -1;
+}
+
+// Opens a file to print into in place: for reading too where it may, so
+// that what the print overwrites can be put back.
+int open_in_place(const char* name, int flags) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EACCES) fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    return fd;
+}
+
+// A print in place into a file made for it (no copy name fits).
+int16_t start_in_new_file(const char* target) {
+    int fd = open_in_place(target, O_CREAT | O_EXCL);
+    if (fd < 0) return no_handle;
+    fchmod(fd, new_file_mode());
+    strcpy(file_print.target, target);
+    file_print.ends_with_text = true;
+    file_print.made_here = true;
+    return start_print(fd, Way::in_place);
+}
+
+// A print in place into the existing file of this name.
+int16_t start_in_place(const char* name, bool ends_with_text) {
+    int fd = open_in_place(name, 0);
+    if (fd < 0) return no_handle;
+    file_print.target[0] = 0;
+    file_print.ends_with_text = ends_with_text;
+    file_print.made_here = false;
+    return start_print(fd, Way::in_place);
+}
+
+bool write_all_at(int fd, const uint8_t* bytes, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads up to count bytes from the start; the count read, -1 on failure.
+ssize_t read_start(int fd, uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, bytes + done, count - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Writes the gathered text into the open file fd in place. Room for the
+// whole text is reserved first; nothing is written without it. If a
+// write still fails, the bytes it overwrote and the old length are put
+// back. False when the file is as it was.
+bool write_in_place(int fd, bool ends_with_text) {
+    struct stat before;
+    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    const size_t length = file_print.length;
+    const size_t kept = static_cast<size_t>(before.st_size) < length ? static_cast<size_t>(before.st_size) : length;
+    // A file the viewer may write but not read: its bytes cannot be kept,
+    // only the room reserved.
+    const ssize_t saved = read_start(fd, overwritten, kept);
+    const bool can_put_back = saved == static_cast<ssize_t>(kept);
+    if (length > 0 && posix_fallocate(fd, 0, static_cast<off_t>(length)) != 0) {
+        if (ftruncate(fd, before.st_size) != 0) {
+            // The size did not change then.
+        }
+        return false;
+    }
+    bool whole = write_all_at(fd, gathered, length, 0);
+    if (whole && ends_with_text && static_cast<size_t>(before.st_size) > length) {
+        whole = ftruncate(fd, static_cast<off_t>(length)) == 0;
+    }
+    if (whole) whole = fsync(fd) == 0;
+    if (whole) return true;
+    if (can_put_back) write_all_at(fd, overwritten, kept, 0);
+    if (ftruncate(fd, before.st_size) != 0) {
+        // Nothing more can be done.
+    }
+    fsync(fd);
+    return false;
+}
+
+// Writes the gathered text into the copy and puts it in the target's
+// place. Where the folder refuses the rename (a sticky folder and another
+// user's file), the text is written into the file itself instead.
 void finish_copy() {
-    bool whole = !replacement.failed && fsync(replacement.fd) == 0;
-    if (::close(replacement.fd) != 0) whole = false;
-    replacement.fd = -1;
-    if (replacement.copy[0] == 0) return;
-    if (!whole || rename(replacement.copy, replacement.target) != 0) unlink(replacement.copy);
+    bool whole = !file_print.overflowed && write_all_at(file_print.fd, gathered, file_print.length, 0) &&
+                 fsync(file_print.fd) == 0;
+    if (::close(file_print.fd) != 0) whole = false;
+    if (whole && rename(file_print.copy, file_print.target) == 0) return;
+    const int refused = errno;
+    unlink(file_print.copy);
+    if (!whole || (refused != EPERM && refused != EACCES)) return;
+    int fd = open_in_place(file_print.target, 0);
+    if (fd < 0) return;
+    write_in_place(fd, true);
+    ::close(fd);
+}
+
+void finish_in_place() {
+    bool whole = !file_print.overflowed && write_in_place(file_print.fd, file_print.ends_with_text);
+    ::close(file_print.fd);
+    if (!whole && file_print.made_here) unlink(file_print.target);
+}
+
+// Ends the print: the whole text in place, or the file as it was.
+void finish_print() {
+    switch (file_print.way) {
+        case Way::copy:
+            finish_copy();
+            break;
+        case Way::in_place:
+            finish_in_place();
+            break;
+        case Way::failed:
+            ::close(file_print.fd);
+            break;
+    }
+    file_print.fd = -1;
+}
+
+// Whether the reader may write into the file, as the shell's `>` decides
+// it: a write-protected file is not printed over.
+bool may_write(const char* target) {
+    return faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) == 0;
+}
+
+// Whether a file, by its open descriptor, refuses to be emptied (a memory
+// file sealed against shrinking): create then fails, as on DOS.
+bool refuses_emptying(int fd) {
+#ifdef F_GET_SEALS
+    int seals = fcntl(fd, F_GET_SEALS);
+    return seals > 0 && (seals & (F_SEAL_SHRINK | F_SEAL_WRITE)) != 0;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 // O_NONBLOCK keeps a FIFO with no reader from hanging the open (create then
@@ -307,35 +483,48 @@ int16_t open_file(const char* name, int flags, bool fifo_stays_nonblocking) {
     return static_cast<int16_t>(fd);
 }
 
-// A new file or an existing regular file is printed through a copy;
-// anything else (a device, a FIFO) directly, as is a file in a folder that
-// takes no new files, where no copy can be made.
+// A new file or an existing regular file is printed through a copy, or in
+// place where no copy can stand in for it; anything else (a device, a
+// FIFO) directly. A file the reader may not write is not printed.
 int16_t create_file(const char* name) {
     constexpr int direct_flags = O_WRONLY | O_CREAT | O_TRUNC;
     char target[PATH_MAX];
     struct stat existing;
-    if (name[0] == 0 || replacement.fd >= 0 || !find_target(name, target)) {
+    if (name[0] == 0 || file_print.fd >= 0 || !find_target(name, target)) {
         return open_file(name, direct_flags, false);
     }
     const bool exists = stat(target, &existing) == 0;
     if (!exists && errno != ENOENT) return open_file(name, direct_flags, false);
     if (exists && !S_ISREG(existing.st_mode)) return open_file(name, direct_flags, false);
+    if (exists && !may_write(target)) return no_handle;
     // A name that leads to a file with no name of its own (a memory file
-    // under /proc/self/fd) is written directly: there is no folder to
-    // put a copy in.
+    // under /proc/self/fd) has no folder to put a copy in: the file is
+    // written in place, unless it refuses to be emptied.
     struct stat named;
     const bool name_exists = stat(name, &named) == 0;
     if (name_exists != exists ||
         (exists && (named.st_dev != existing.st_dev || named.st_ino != existing.st_ino))) {
-        return open_file(name, direct_flags, false);
+        if (!name_exists || !S_ISREG(named.st_mode)) return open_file(name, direct_flags, false);
+        int16_t handle = start_in_place(name, true);
+        if (handle != no_handle && refuses_emptying(handle)) {
+            ::close(handle);
+            file_print.fd = -1;
+            return no_handle;
+        }
+        return handle;
     }
-    int16_t handle = open_copy(target, exists, existing);
-    if (handle != no_handle) return handle;
+    int fd = make_copy(target);
+    if (fd >= 0) {
+        take_file_identity(fd, exists, existing);
+        strcpy(file_print.target, target);
+        return start_print(fd, Way::copy);
+    }
     switch (errno) {
-        case EACCES:
+        case EACCES:  // a folder that takes no new files
         case EPERM:
+            return exists ? start_in_place(target, true) : no_handle;
         case ENAMETOOLONG:
-            return open_file(name, direct_flags, false);
+            return exists ? start_in_place(target, true) : start_in_new_file(target);
         case EROFS:
         case ENOENT:
         case ENOTDIR:
@@ -345,11 +534,24 @@ int16_t create_file(const char* name) {
     }
 }
 
+// Open writes over the start of an existing regular file, in place, and
+// keeps the rest; anything else is opened as it stands.
+int16_t open_existing(const char* name) {
+    struct stat status;
+    if (name[0] == 0 || file_print.fd >= 0 || stat(name, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return open_file(name, O_RDWR, true);
+    }
+    return start_in_place(name, false);
+}
+
 // A pipe or FIFO whose reader went away must not end the viewer: the write
-// then fails with EPIPE, which print does not look at. Set before every
-// open, so nothing that changed it since can make a print fatal.
-void ignore_broken_pipes() {
+// then fails with EPIPE, which print does not look at. Nor may a file-size
+// limit (ulimit -f): the write then fails with EFBIG and the print fails as
+// on a full disk. Set before every open, so nothing that changed them since
+// can make a print fatal.
+void ignore_print_signals() {
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 }  // namespace
 
@@ -374,20 +576,29 @@ void dos_write_string(const char* text) {
 }
 
 int16_t dos_create(const char* name) {
-    ignore_broken_pipes();
+    ignore_print_signals();
     int number = printer_number(name);
     if (number != 0) return open_printer(number);
     return create_file(name);
 }
 
 int16_t dos_open(const char* name) {
-    ignore_broken_pipes();
+    ignore_print_signals();
     int number = printer_number(name);
     if (number != 0) return open_printer(number);
-    return open_file(name, O_RDWR, true);
+    return open_existing(name);
 }
 
 void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
+    if (handle >= 0 && handle == file_print.fd) {
+        if (count > sizeof gathered - file_print.length) {
+            file_print.overflowed = true;
+            return;
+        }
+        memcpy(gathered + file_print.length, bytes, count);
+        file_print.length += count;
+        return;
+    }
     if (isatty(handle) && !printed_on_terminal) {
         // The frames keep a scroll region and colours set: the text goes
         // onto a terminal as the frames found it (it scrolls whole, in the
@@ -400,17 +611,14 @@ void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
     while (done < count) {
         ssize_t n = ::write(handle, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (handle == replacement.fd) replacement.failed = true;
-            return;
-        }
+        if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
 }
 
 void dos_close(int16_t handle) {
-    if (handle >= 0 && handle == replacement.fd) {
-        finish_copy();
+    if (handle >= 0 && handle == file_print.fd) {
+        finish_print();
         return;
     }
     Spooler* spooler = spooler_for(handle);

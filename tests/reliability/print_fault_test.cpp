@@ -180,6 +180,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintToAFullDisk,
                                            FullDisk{"TwentyKibibytesFree", 20 * 1024, 900, false}),
                          [](const ::testing::TestParamInfo<FullDisk>& param) { return std::string(param.param.name); });
 
+// Prints that cannot go through a copy beside the file, or must not, run
+// by an unprivileged reader (permission bits stop root nowhere): the whole
+// text ends up in the file, or the file stays as it was, and either way
+// nothing else is left in its folder and the viewer goes on. The fault is
+// set up on a small filesystem of the test's own, by root, before the
+// child becomes the reader.
+enum class Outcome { kept, whole_text };
+struct ReaderCase {
+    const char* name;
+    mode_t folder_mode;    // of the folder the file is in, owned by root
+    bool others_file;      // the file belongs to another user, not the reader
+    mode_t file_mode;
+    bool through_long_link;  // printed through a link to a file of a 241-byte name
+    bool full_disk;        // filled to the last byte before the print
+    rlim_t size_limit;     // ulimit -f, in bytes (0: none)
+    Outcome outcome;
+};
+
+class PrintAsAReader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(PrintAsAReader, LeavesTheWholeTextOrTheFileAsItWasAndNothingElse) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up files of two users of its own";
+    const ReaderCase c = GetParam();
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const uid_t reader = 64000 + static_cast<uid_t>(getpid() % 1000);
+    const uid_t other = reader + 1;
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            signal(SIGXFSZ, SIG_DFL);
+            const std::string fs = dir.file("fs");
+            mount_small_filesystem(fs, c.full_disk ? 64 * 1024 : 1 << 20);
+            const std::string folder = fs + "/folder";
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            const std::string file_name = c.through_long_link ? std::string(241, 't') : "keep.txt";
+            const std::string file = folder + "/" + file_name;
+            const std::string old_contents(3000, 'o');
+            write_whole_file(file, old_contents);
+            const uid_t owner = c.others_file ? other : reader;
+            ASSERT_EQ(chown(file.c_str(), owner, owner), 0);
+            ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+            std::string printed = file;
+            if (c.through_long_link) {
+                printed = fs + "/link";
+                ASSERT_EQ(symlink(("folder/" + file_name).c_str(), printed.c_str()), 0);
+            }
+            ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+            if (c.full_disk) fill_filesystem(fs + "/filler");
+            const auto before = files_in(folder);
+            if (setgid(reader) != 0 || setuid(reader) != 0) skip_in_child("cannot become a user of its own");
+            if (c.size_limit > 0) {
+                rlimit limit{c.size_limit, c.size_limit};
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            print_and_check_view(printed);
+            const std::string expected = c.outcome == Outcome::kept ? old_contents : large_text();
+            const std::string now = read_whole_file(file);
+            EXPECT_TRUE(now == expected) << "the file holds " << now.size() << " bytes, not the "
+                                         << expected.size() << " " << (c.outcome == Outcome::kept ? "it held" : "of the text");
+            auto after = files_in(folder);
+            after[file_name] = before.at(file_name);
+            EXPECT_EQ(after, before) << "a file was left or lost beside it";
+            struct stat info;
+            ASSERT_EQ(stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, owner);
+            EXPECT_EQ(info.st_mode & 07777, c.file_mode);
+            if (c.through_long_link) {
+                ASSERT_EQ(lstat(printed.c_str(), &info), 0);
+                EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+            }
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+constexpr rlim_t eight_kibibytes = 8 * 1024;  // ulimit -f 8
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintAsAReader,
+    ::testing::Values(
+        ReaderCase{"FolderTakingNoNewFilesOnAFullDisk", 0555, false, 0644, false, true, 0, Outcome::kept},
+        ReaderCase{"FolderTakingNoNewFilesWithRoom", 0555, false, 0644, false, false, 0, Outcome::whole_text},
+        ReaderCase{"FolderTakingNoNewFilesUnderASizeLimit", 0555, false, 0644, false, false, eight_kibibytes,
+                   Outcome::kept},
+        ReaderCase{"LinkToALongNameOnAFullDisk", 0777, false, 0644, true, true, 0, Outcome::kept},
+        ReaderCase{"LinkToALongNameWithRoom", 0777, false, 0644, true, false, 0, Outcome::whole_text},
+        ReaderCase{"UnderASizeLimit", 0777, false, 0644, false, false, eight_kibibytes, Outcome::kept},
+        ReaderCase{"WriteProtectedInTheReadersFolder", 0777, false, 0444, false, false, 0, Outcome::kept},
+        ReaderCase{"AnotherUsersFileInAStickyFolder", 01777, true, 0666, false, false, 0, Outcome::whole_text},
+        ReaderCase{"AnotherUsersFileInAStickyFolderOnAFullDisk", 01777, true, 0666, false, true, 0,
+                   Outcome::kept},
+        ReaderCase{"AnotherUsersWriteProtectedFileInAStickyFolder", 01777, true, 0644, false, false, 0,
+                   Outcome::kept}),
+    CaseName());
+
 // A device that refuses every byte with "no space left".
 TEST(PrintFaults, DeviceThatTakesNothing) {
     ChildOutcome outcome = run_in_child([] { print_and_check_view("/dev/full"); }, deadline_seconds);
