@@ -353,4 +353,46 @@ TEST_F(PrintThroughCups, AStoppedQueueAndAStoppedDaemonLeaveTheViewAsItWas) {
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
+// The viewer leads its session on its own terminal, as under xterm -e,
+// ssh or a tmux pane, and quits right after printing: quitting hangs up
+// the terminal, and its foreground group gets SIGHUP. The spooler, still
+// running (a stand-in lp first on PATH waits until the viewer has ended,
+// then hands over to the real lp), must not be in that group: the job
+// still reaches the queue.
+TEST_F(PrintThroughCups, AJobPrintedJustBeforeQuittingArrivesAfterTheHangUp) {
+    const std::string bin = dir.file("bin");
+    const std::string go = dir.file("viewer-ended");
+    const std::string waited = dir.file("lp-waited");
+    mkdir(bin.c_str(), 0755);
+    write_whole_file(bin + "/lp", "#!/bin/sh\n"
+                                  "i=0\n"
+                                  "while [ ! -e '" + go + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                  ": > '" + waited + "'\n"
+                                  "exec /usr/bin/lp \"$@\"\n");
+    chmod((bin + "/lp").c_str(), 0755);
+    ViewerRun run = model_run({keys::esc});
+    TerminalSession term;
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+    SessionOptions options;
+    options.environment = {"CUPS_SERVER=" + cups.server(), "PAGINA_LPT2=second", "HOME=" + dir.file("home"),
+                           "PATH=" + bin + ":/usr/bin:/bin"};
+    options.working_directory = dir.path();
+    ASSERT_TRUE(term.start(viewer, options));
+    ASSERT_TRUE(term.wait_for_text(24, "Row=0001"));
+    ASSERT_EQ(getsid(term.pid()), term.pid()) << "the viewer does not lead its session";
+    for (const char* name : {"LPT1", "LPT2"}) print_and_expect_view(term, name, run.frames[0]);
+    term.send(E);
+    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_FALSE(file_exists(waited)) << "lp went on before the viewer had ended";
+    write_whole_file(go, "");
+    ASSERT_TRUE(eventually([&] { return cups.jobs("first").size() == 1 && cups.jobs("second").size() == 1; },
+                           20000))
+        << "first: " << cups.jobs("first").size() << " jobs, second: " << cups.jobs("second").size()
+        << " (lp waited: " << file_exists(waited) << ")\n" << run_command("lpstat -W all -o").output;
+    for (const char* queue : {"first", "second"}) {
+        EXPECT_TRUE(cups.jobs(queue).begin()->second == text_of(image)) << queue;
+    }
+}
+
 }  // namespace
