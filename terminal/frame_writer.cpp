@@ -11,6 +11,13 @@ uint8_t background(uint8_t attr) {
     return attr & 0x70;
 }
 
+// What a cell freed by an erase, a delete or a scroll holds: on a terminal
+// without background colour erase the terminal's own colours, which no
+// cell of the screen has (character 0 never matches a wanted cell).
+Cell freed_cell(const TerminalPicture& shown) {
+    return shown.erase_fills_colour ? Cell{' ', shown.pen} : Cell{0, 0};
+}
+
 // A blank shows only its background: its foreground and blink do not
 // matter, so the frame does not send them for it.
 bool looks_same(Cell shown, Cell wanted) {
@@ -70,6 +77,7 @@ bool rewrite_fits(const TerminalPicture& shown, int row, int from, int to) {
     if (!shown.pen_known || !shown.cells_known) return false;
     for (int c = from; c < to; ++c) {
         Cell cell = shown.cells[row][c];
+        if (cell.character == 0) return false;  // its colour is not known
         bool fits = is_blank(cell.character) ? background(cell.attr) == background(shown.pen)
                                              : cell.attr == shown.pen;
         if (!fits) return false;
@@ -328,7 +336,7 @@ void use_region(Output& out, TerminalPicture& shown, int top, int bottom) {
 
 void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
     for (int row = top; row <= bottom; ++row) {
-        for (Cell& cell : shown.cells[row]) cell = {' ', shown.pen};
+        for (Cell& cell : shown.cells[row]) cell = freed_cell(shown);
     }
 }
 
@@ -362,14 +370,17 @@ bool log_is_row_scrolls(const TerminalPicture& shown, const ScreenModel& model) 
 
 // Makes one logged scroll on the terminal, in a scroll region over its
 // window. The rows that come free take the background of the model's row
-// there now, where its blank end most likely lies.
+// there now, where its blank end most likely lies; without background
+// colour erase they take the terminal's own, and are written whole after.
 void replay_scroll(Output& out, TerminalPicture& shown, const ScreenModel& model,
                    const ScrollRecord& r) {
     int top = r.top, bottom = r.bottom, count = r.count;
     int freed_top = r.up ? bottom - count + 1 : top;
     int freed_bottom = r.up ? bottom : top + count - 1;
-    Cell fill{' ', model.cells[r.up ? freed_bottom : freed_top][screen_columns - 1].attr};
-    set_pen(out, shown, pen_for(shown, fill));
+    if (shown.erase_fills_colour) {
+        Cell fill{' ', model.cells[r.up ? freed_bottom : freed_top][screen_columns - 1].attr};
+        set_pen(out, shown, pen_for(shown, fill));
+    }
     use_region(out, shown, top, bottom);
     move_to_row(out, shown, r.up ? bottom : top);
     if (r.up) {
@@ -418,9 +429,11 @@ int blank_run(const ScreenModel& model, int row, int column) {
 
 // Clears a run of blanks with one erase sequence when that is shorter than
 // writing spaces (the terminal fills erased cells with the current
-// background). Gives false when spaces are shorter.
+// background). Gives false when spaces are shorter, and on a terminal
+// whose erases leave its own colours.
 bool erase_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model, int row,
                   int column, int run) {
+    if (!shown.erase_fills_colour) return false;
     bool to_end = column + run == screen_columns;
     bool by_line_end = to_end && shown.terminal_columns == screen_columns;
     int erase = by_line_end ? cost_of([](Output& o) { put_erase_to_line_end(o); })
@@ -500,10 +513,11 @@ uint8_t erase_pen(const TerminalPicture& shown, const ScreenModel& model, uint8_
 }
 
 // A whole repaint starts from a known state: the scroll region the whole
-// screen, the cursor home. A terminal of exactly 80x25 is erased in the
-// screen's most common blank colour, so only the other cells need
-// sending; a larger one is erased in its own colours (nothing stays beside
-// or below the 80x25 cells) and every cell of the screen is sent.
+// screen, the cursor home. A terminal of exactly 80x25 with background
+// colour erase is erased in the screen's most common blank colour, so only
+// the other cells need sending; a larger one, or one whose erases leave its
+// own colours, is erased in its own colours (nothing stays beside or below
+// the 80x25 cells) and every cell of the screen is sent.
 void start_repaint(Output& out, TerminalPicture& shown, const ScreenModel& model) {
     put_whole_screen_region(out);
     shown.region_top = shown.top_row;
@@ -511,7 +525,7 @@ void start_repaint(Output& out, TerminalPicture& shown, const ScreenModel& model
     shown.region_known = true;
     shown.pen_known = false;
     note_cursor(shown, shown.top_row, 0);
-    if (terminal_is_the_screen(shown)) {
+    if (terminal_is_the_screen(shown) && shown.erase_fills_colour) {
         set_pen(out, shown,
                 erase_pen(shown, model, common_blank_attr(model, shown.top_row, screen_rows - 1)));
         put_erase_screen(out);
@@ -616,7 +630,8 @@ size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, s
         int count = 0;
         if (log_is_row_scrolls(shown, model)) ways[count++] = Start::scrolled;
         int top = 0, bottom = 0;
-        if (shown.terminal_columns == screen_columns && blanked_window(shown, model, top, bottom)) {
+        if (shown.terminal_columns == screen_columns && shown.erase_fills_colour &&
+            blanked_window(shown, model, top, bottom)) {
             ways[count++] = Start::cleared;
         }
         ways[count++] = Start::changes;

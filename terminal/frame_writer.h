@@ -28,7 +28,9 @@ constexpr uint16_t least_terminal_columns = screen_columns;
 
 // What the terminal is known to show.
 struct TerminalPicture {
-    // The cells as sent; a blank (0x00 or space) is kept as a space.
+    // The cells as sent; a blank (0x00 or space) is kept as a space. A
+    // cell of character 0 is one whose colour is not known: a terminal
+    // without background colour erase filled it in its own colours.
     Cell cells[screen_rows][screen_columns];
     bool cells_known;  // false: unknown, the next frame paints every cell
     // The terminal's cursor; column 80 is just past the last column
@@ -58,6 +60,11 @@ struct TerminalPicture {
     uint8_t top_row;
     // How colours are sent; forget_terminal keeps it.
     sequences::ColourMode colours;
+    // Whether erased, deleted and scrolled-in cells take the current
+    // background (terminfo's bce). Where they do not, the frames leave no
+    // cell's colour to an erase, a delete, a scroll or a line feed: they
+    // write every such cell themselves. forget_terminal keeps it.
+    bool erase_fills_colour;
     // The terminal's one cursor save slot is not the frames' to use: on
     // the alternate screen some terminals keep in it the cursor of their
     // own screen, to put back when it comes back. forget_terminal keeps it.

@@ -31,13 +31,16 @@ Key key_with(uint8_t key, Modifiers mods) {
     return pc_keyboard::named_key(static_cast<Named>(key), form_of(mods));
 }
 
-// The xterm modifier parameter: 1 + bits of Shift 1, Alt 2, Ctrl 4, Meta 8.
+// The modifier parameter: 1 + bits of Shift 1, Alt 2, Ctrl 4, and Meta 8
+// (xterm) or Super 8, Hyper 16, Meta 32, Caps Lock 64 and Num Lock 128
+// (the kitty keyboard protocol). Meta is Alt; Super, Hyper and the locks
+// have no PC key and are left out.
 Modifiers xterm_modifiers(int parameter) {
     Modifiers mods;
     if (parameter < 2) return mods;
     int bits = parameter - 1;
     mods.shift = (bits & 1) != 0;
-    mods.alt = (bits & (2 | 8)) != 0;
+    mods.alt = (bits & (2 | 8 | 32)) != 0;
     mods.ctrl = (bits & 4) != 0;
     return mods;
 }
@@ -98,6 +101,33 @@ constexpr Ss3Key ss3_keys[] = {
 // The Linux console's F1-F5: CSI [ A to CSI [ E.
 constexpr uint8_t linux_console_keys[] = {Named::f1, Named::f2, Named::f3, Named::f4, Named::f5};
 
+// The kitty keyboard protocol's codes for the keypad (CSI code;m u), sent
+// where a program asked for them (and another left them asked for): the
+// digits and point as with Num Lock on, the movement keys printed on them
+// as with it off, and the keypad's other keys. KP_EQUAL and KP_SEPARATOR
+// have no PC key.
+constexpr int kitty_keypad_first = 57399;  // KP_0
+struct KittyKeypadKey {
+    uint8_t digit;  // a keypad digit, keypad_point, or no_digit
+    bool num_lock;  // the digit's own code, not the movement key's
+    uint8_t named;  // with no_digit: the named key, or no_key
+};
+constexpr uint8_t no_digit = 0xFF;
+constexpr uint8_t no_key = 0xFF;
+constexpr KittyKeypadKey kitty_keypad_keys[] = {
+    {0, true, 0},   {1, true, 0},   {2, true, 0},   {3, true, 0},   {4, true, 0},      // KP_0..KP_4
+    {5, true, 0},   {6, true, 0},   {7, true, 0},   {8, true, 0},   {9, true, 0},      // KP_5..KP_9
+    {pc_keyboard::keypad_point, true, 0},                                              // KP_DECIMAL
+    {no_digit, false, Named::keypad_slash}, {no_digit, false, Named::keypad_star},     // KP_DIVIDE, KP_MULTIPLY
+    {no_digit, false, Named::keypad_minus}, {no_digit, false, Named::keypad_plus},     // KP_SUBTRACT, KP_ADD
+    {no_digit, false, Named::keypad_enter},                                            // KP_ENTER
+    {no_digit, false, no_key},      {no_digit, false, no_key},                         // KP_EQUAL, KP_SEPARATOR
+    {4, false, 0},  {6, false, 0},  {8, false, 0},  {2, false, 0},                     // KP_LEFT, RIGHT, UP, DOWN
+    {9, false, 0},  {3, false, 0},  {7, false, 0},  {1, false, 0},                     // KP_PAGE_UP, DOWN, HOME, END
+    {0, false, 0},  {pc_keyboard::keypad_point, false, 0}, {5, false, 0},              // KP_INSERT, DELETE, BEGIN
+};
+constexpr int kitty_keypad_last = kitty_keypad_first + static_cast<int>(sizeof kitty_keypad_keys / sizeof kitty_keypad_keys[0]) - 1;
+
 // ---- Results ---------------------------------------------------------------
 
 constexpr KeyDecoding need_more{0, false, {0, 0}, Dropping::nothing};
@@ -135,6 +165,9 @@ uint8_t control_base(uint8_t c) {
 Key ascii_key(uint8_t c) {
     switch (c) {
         case char_enter: return named(Named::enter);
+        // A line feed comes from keypad Enter (tmux) as from Ctrl+J: it is
+        // Enter, so that it ends a prompt.
+        case '\n': return named(Named::enter);
         case char_tab: return named(Named::tab);
         // Backspace arrives as DEL from most terminals and as BS from
         // others and from Ctrl+H; both are the PC's Backspace.
@@ -181,6 +214,20 @@ KeyDecoding modified_character(size_t consumed, int c, Modifiers mods) {
     const Form form = form_of(mods);
     if (form == pc_keyboard::plain) return give(consumed, ascii_key(ch));
     return give(consumed, pc_keyboard::character_key(ch, form));
+}
+
+// A kitty keypad code: the PC's keypad key, in the form the modifiers give.
+// The code says what the key gave (the digit or the movement key); Shift
+// turns Num Lock round on the PC as on the terminal's side, so the key is
+// read with the Num Lock state that gives the same.
+KeyDecoding kitty_keypad(size_t consumed, int code, Modifiers mods) {
+    const KittyKeypadKey& k = kitty_keypad_keys[code - kitty_keypad_first];
+    if (k.digit != no_digit) {
+        bool num_lock = k.num_lock != mods.shift;
+        return give(consumed, pc_keyboard::keypad_key(k.digit, num_lock, form_of(mods)));
+    }
+    if (k.named == no_key) return drop(consumed);
+    return give(consumed, key_with(k.named, mods));
 }
 
 // ---- UTF-8 -----------------------------------------------------------------
@@ -316,8 +363,13 @@ KeyDecoding interpret_csi(const Sequence& seq) {
         case '^':
         case '@':
             return csi_tilde_family(seq);
-        case 'u':  // CSI c;m u
-            return modified_character(seq.length, parameter(seq, 0), sequence_modifiers(seq));
+        case 'u': {  // CSI c;m u
+            int code = parameter(seq, 0);
+            if (code >= kitty_keypad_first && code <= kitty_keypad_last) {
+                return kitty_keypad(seq.length, code, sequence_modifiers(seq));
+            }
+            return modified_character(seq.length, code, sequence_modifiers(seq));
+        }
         default:
             break;
     }
@@ -476,13 +528,14 @@ KeyDecoding decode_escape(const uint8_t* bytes, size_t count, bool more_may_come
     if (is_string_introducer(next)) return decode_string(bytes, count, more_may_come);
     if (next == esc) {
         // ESC before a sequence is Alt with its key (rxvt: ESC ESC [ A);
-        // two ESC bytes alone are Alt+Esc.
-        if (count == 2) return more_may_come ? need_more : give(2, named(Named::escape, pc_keyboard::alt));
+        // two ESC bytes otherwise are Esc twice (Esc Esc typed quickly):
+        // the first is Esc, the second is looked at on its own.
+        if (count == 2) return more_may_come ? need_more : give(1, named(Named::escape));
         if (bytes[2] == '[' || bytes[2] == 'O') {
             return with_alt(
                 decode_sequence(bytes + 1, count - 1, more_may_come, longest_key_sequence - 1), 1);
         }
-        return give(2, named(Named::escape, pc_keyboard::alt));
+        return give(1, named(Named::escape));
     }
     if (next >= 0x80) {
         // Alt with a non-ASCII character: nothing on the PC; drop both.

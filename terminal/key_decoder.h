@@ -6,7 +6,8 @@
 // What it understands: the sequences of xterm (CSI and SS3 forms, with the
 // ";m" modifier parameter), VT220 (CSI n ~), rxvt (CSI n ~ $ ^ @, lower-case
 // arrow finals for Shift, SS3 lower-case for Ctrl), the Linux console
-// (CSI [ A..E for F1-F5) and tmux/screen; ESC before a key as Alt; control
+// (CSI [ A..E for F1-F5), tmux/screen and the kitty keyboard protocol's
+// keypad codes (CSI 57399 u and after); ESC before a key as Alt; control
 // bytes as Ctrl+letter; printable ASCII; UTF-8 as the code page 437 byte
 // that shows the character. A sequence it does not know is consumed whole
 // and dropped, whatever its length: a control sequence up to its final
@@ -30,7 +31,12 @@
 // - Alt wins over Ctrl, and Ctrl over Shift, when a sequence carries more
 //   than one.
 // - A kitty protocol repeat event is the key again, as the PC's typematic
-//   repeat gives it.
+//   repeat gives it; its Super, Hyper, Caps Lock and Num Lock modifier
+//   bits are left out, and its modifier keys alone (LEFT_SHIFT...) give
+//   nothing, as on the PC.
+// - A line feed (keypad Enter under tmux, Ctrl+J) is Enter.
+// - Two ESC bytes with nothing after them are two Escs (Esc typed twice
+//   quickly); ESC ESC before a sequence is Alt with its key (rxvt).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -97,6 +97,7 @@ void put_clipped_paint(sequences::Output& out, uint16_t rows, uint16_t columns) 
 void start_terminal_screen() {
     shown.colours = sequences::colour_mode_for(getenv("COLORTERM"));
     shown.keep_save_slot = uses_alternate_screen();
+    shown.erase_fills_colour = terminal_erases_in_colour();
     take_new_size();
 }
 
@@ -130,7 +131,7 @@ void finish_terminal_screen() {
     int prompt_row = rows < screen_rows ? rows - 1 : screen_rows - 1;
     if (screen_fits) prompt_row = screen_rows - 1 - shown.top_row;
     sequences::put_position(out, prompt_row, 0);
-    write_output(frame, out.length);
+    if (write_output(frame, out.length) && screen_fits) note_prompt_row_blank();
 }
 
 Key read_key() {

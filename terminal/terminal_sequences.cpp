@@ -246,7 +246,14 @@ const char after_print_sequence[] = PAGINA_FIRST_CHARACTER_SET PAGINA_ASCII_AS_F
     PAGINA_RESTORE_CURSOR PAGINA_DEFAULT_COLOURS;
 const size_t after_print_sequence_length = sizeof after_print_sequence - 1;
 
-const char alternate_scroll_on[] = "\x1b[?1007h";
-const char alternate_scroll_off[] = "\x1b[?1007l";
+void put_leave_to_prompt_row(Output& out, int row, bool erase_row) {
+    put_whole_screen_region(out);
+    put_default_colours(out);
+    put_position(out, row, 0);
+    if (erase_row) put_erase_to_line_end(out);
+}
+
+const char alternate_scroll_saved_and_on[] = "\x1b[?1007s\x1b[?1007h";
+const char alternate_scroll_put_back[] = "\x1b[?1007r";
 
 }  // namespace sequences

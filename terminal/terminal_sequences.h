@@ -109,9 +109,19 @@ extern const char leave_keeping_save_slot[];
 extern const char after_print_sequence[];
 extern const size_t after_print_sequence_length;
 
+// Puts a terminal back at the viewer's end, from any state and without
+// knowing it, without the save slot: the scroll region the whole screen,
+// the terminal's own colours, the cursor at the start of row (where the
+// shell's prompt comes, under the page on a terminal that keeps it), that
+// row erased unless it is already blank. Writes no more than
+// leave_to_prompt_row_size bytes; a signal handler can call it.
+constexpr size_t leave_to_prompt_row_size = 24;
+void put_leave_to_prompt_row(Output& out, int row, bool erase_row);
+
 // Alternate scroll mode: on the alternate screen the wheel sends cursor
-// keys, with no mouse reporting.
-extern const char alternate_scroll_on[];
-extern const char alternate_scroll_off[];
+// keys, with no mouse reporting. The terminal's own setting is saved
+// before it is set, and put back at the end (XTSAVE, XTRESTORE).
+extern const char alternate_scroll_saved_and_on[];
+extern const char alternate_scroll_put_back[];
 
 }  // namespace sequences

@@ -36,15 +36,25 @@ constexpr int background_check_ms = 200;
 int wake_pipe[2] = {-1, -1};
 
 // What taking the terminal writes (the alternate screen and its scroll
-// mode, where used) and what putting it back writes (the frames' scroll
-// region and colours reset, then the normal screen again). Made once at
-// opening, so the signal handlers only write them.
+// mode, where used), and what putting it back writes after the cursor is
+// on the prompt row (the scroll mode as it was, the normal screen again).
+// Made once at opening, so the signal handlers only write them.
 constexpr size_t screen_switch_capacity = 160;
 char enter_bytes[screen_switch_capacity];
 size_t enter_length = 0;
 char leave_bytes[screen_switch_capacity];
 size_t leave_length = 0;
 bool alternate_screen = false;
+// Whether the terminal's erases, deletes and scrolls fill cells with the
+// current background (terminfo's bce).
+bool erases_in_colour = false;
+
+// The terminal row the shell's prompt comes on after the viewer: the
+// status row, or the last row of a terminal too small for the screen.
+// Kept by terminal_size, read by the signal handlers.
+volatile sig_atomic_t prompt_row = screen_rows - 1;
+// Set once the last frame left that row blank, the screen kept.
+volatile sig_atomic_t prompt_row_blank = 0;
 
 // How long putting the terminal back may wait for a terminal that does
 // not read: a stalled terminal must not keep the viewer from ending.
@@ -99,7 +109,14 @@ void restore_modes() {
     if (!modes_changed) return;
     modes_changed = 0;
     if (!in_foreground()) return;
-    write_bounded(leave_bytes, leave_length);
+    // The cursor first goes to the prompt row: a terminal that keeps the
+    // page (no alternate screen, or one that ignores rmcup) then gets the
+    // shell's prompt, "Stopped" or "Terminated" under it, not over it.
+    uint8_t bytes[sequences::leave_to_prompt_row_size + screen_switch_capacity];
+    sequences::Output out = sequences::buffer_output(bytes, sizeof bytes);
+    sequences::put_leave_to_prompt_row(out, prompt_row, prompt_row_blank == 0);
+    for (size_t i = 0; i < leave_length; ++i) sequences::put(out, static_cast<uint8_t>(leave_bytes[i]));
+    write_bounded(reinterpret_cast<const char*>(bytes), out.length);
     tcsetattr(tty, TCSANOW, &saved_modes);
 }
 
@@ -257,39 +274,69 @@ void append(char* to, size_t& length, const char* text) {
 // of its strings and PAGINA_KEEP_SCREEN=1 does not ask for the screen to
 // be left on the terminal. On it, the wheel sends arrow keys (alternate
 // scroll mode) where the terminal can: no mouse reporting, so its own
-// text selection stays.
-void choose_screen_switches(const char* term) {
+// text selection stays. kitty has no such mode (it scrolls its alternate
+// screen with the wheel itself) and logs every request for it as an
+// error, so it is not asked.
+void choose_screen_switches(bool described, bool kitty) {
     enter_length = 0;
     leave_length = 0;
     alternate_screen = false;
     char enter[64], leave[64];
     const char* keep = getenv("PAGINA_KEEP_SCREEN");
-    if ((keep == nullptr || strcmp(keep, "1") != 0) && terminfo::load(term) &&
+    if ((keep == nullptr || strcmp(keep, "1") != 0) && described &&
         terminfo::string_capability(terminfo::enter_ca_mode, enter, sizeof enter) == terminfo::Lookup::present &&
         terminfo::string_capability(terminfo::exit_ca_mode, leave, sizeof leave) == terminfo::Lookup::present &&
         enter[0] != 0 && leave[0] != 0) {
         alternate_screen = true;
     }
-    if (!alternate_screen) {
-        append(leave_bytes, leave_length, sequences::leave_sequence);
-        return;
-    }
-    // The cursor save slot may hold the cursor of the terminal's own
-    // screen: it is not touched.
-    append(leave_bytes, leave_length, sequences::leave_keeping_save_slot);
+    if (!alternate_screen) return;
     append(enter_bytes, enter_length, enter);
-    append(enter_bytes, enter_length, sequences::alternate_scroll_on);
-    append(leave_bytes, leave_length, sequences::alternate_scroll_off);
+    if (!kitty) {
+        append(enter_bytes, enter_length, sequences::alternate_scroll_saved_and_on);
+        append(leave_bytes, leave_length, sequences::alternate_scroll_put_back);
+    }
     append(leave_bytes, leave_length, leave);
+}
+
+// What the terminal's description says: whether it erases in colour,
+// whether it is kitty (by TERM or by the description's names), and its
+// alternate screen.
+void read_description(const char* term) {
+    bool described = terminfo::load(term);
+    erases_in_colour =
+        described && terminfo::boolean_capability(terminfo::back_color_erase) == terminfo::Lookup::present;
+    bool kitty = (term != nullptr && strstr(term, "kitty") != nullptr) ||
+                 (described && terminfo::names_contain("kitty"));
+    choose_screen_switches(described, kitty);
+}
+
+// A positive whole number from the environment, or 0.
+uint16_t size_from_environment(const char* name) {
+    const char* text = getenv(name);
+    if (text == nullptr || text[0] == 0) return 0;
+    long value = 0;
+    for (const char* c = text; *c != 0; ++c) {
+        if (*c < '0' || *c > '9' || value > 9999) return 0;
+        value = value * 10 + (*c - '0');
+    }
+    return value <= 9999 ? static_cast<uint16_t>(value) : 0;
 }
 
 }  // namespace
 
 bool terminal_size(uint16_t& rows, uint16_t& columns) {
     winsize size;
-    if (ioctl(tty, TIOCGWINSZ, &size) != 0) return false;
+    if (ioctl(tty, TIOCGWINSZ, &size) != 0) size.ws_row = size.ws_col = 0;
     rows = size.ws_row;
     columns = size.ws_col;
+    if (rows == 0 || columns == 0) {
+        // A terminal that does not know its size (a serial line): LINES
+        // and COLUMNS, where they are set, say it.
+        rows = size_from_environment("LINES");
+        columns = size_from_environment("COLUMNS");
+        if (rows == 0 || columns == 0) return false;
+    }
+    prompt_row = (rows < screen_rows ? rows : screen_rows) - 1;
     return true;
 }
 
@@ -314,7 +361,16 @@ bool open_terminal(const char* program_name) {
         return false;
     }
     uint16_t rows = 0, columns = 0;
-    if (!terminal_size(rows, columns) || rows < least_terminal_rows || columns < least_terminal_columns) {
+    if (!terminal_size(rows, columns)) {
+        fprintf(stderr,
+                "%s: the terminal's size is unknown (it reports none); set LINES and COLUMNS to "
+                "its rows and columns, at least %d columns by %d rows\n",
+                program_name, least_terminal_columns, least_terminal_rows);
+        close(tty);
+        tty = -1;
+        return false;
+    }
+    if (rows < least_terminal_rows || columns < least_terminal_columns) {
         fprintf(stderr,
                 "%s: the terminal has %u columns and %u rows; make the window at least %d "
                 "columns by %d rows\n",
@@ -330,7 +386,7 @@ bool open_terminal(const char* program_name) {
         return false;
     }
     raw_modes = raw_version(saved_modes);
-    choose_screen_switches(term);
+    read_description(term);
     install_signal_handlers();
     enter_raw_mode();
     set_output_is_console(output_is_this_terminal());
@@ -343,6 +399,14 @@ void close_terminal() {
 
 bool uses_alternate_screen() {
     return alternate_screen;
+}
+
+bool terminal_erases_in_colour() {
+    return erases_in_colour;
+}
+
+void note_prompt_row_blank() {
+    prompt_row_blank = 1;
 }
 
 void end_on_hangup() {

@@ -21,8 +21,10 @@ bool open_terminal(const char* program_name);
 // touched, not even the modes, until the terminal is ours again.
 bool take_terminal();
 
-// Resets the colours and the scroll region, leaves the alternate screen
-// and puts the terminal's modes back, waiting a bounded time for a
+// Resets the colours and the scroll region, puts the cursor at the start
+// of the status row, erased (where the shell's prompt comes on a terminal
+// that keeps the page), puts alternate scroll mode back as the terminal
+// had it, leaves the alternate screen and puts the terminal's modes back, waiting a bounded time for a
 // terminal that does not read. Safe to call more than once.
 void close_terminal();
 
@@ -30,11 +32,22 @@ void close_terminal();
 // (the normal one, with the shell's history, comes back at the end).
 bool uses_alternate_screen();
 
+// Whether the terminal's description says its erases, deletes and scrolls
+// fill cells with the current background (bce). Without a description,
+// false: the frames then write every cell themselves.
+bool terminal_erases_in_colour();
+
+// The last frame left the prompt row (the status row) blank with the
+// cursor at its start: putting the terminal back need not erase it.
+void note_prompt_row_blank();
+
 // Puts the terminal back as well as it can and ends the program with
 // status 1: the terminal went away or its input ended, which is not a
 // quit the reader asked for.
 [[noreturn]] void end_on_hangup();
 
+// The terminal's size; where it reports none (0x0, a serial line), LINES
+// and COLUMNS from the environment. False when neither says it.
 bool terminal_size(uint16_t& rows, uint16_t& columns);
 
 // Whether the terminal was resized or taken back after a stop since the

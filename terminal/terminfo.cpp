@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace terminfo {
@@ -138,6 +139,31 @@ bool copy_without_padding(size_t from, size_t end, char* out, size_t capacity) {
     return false;
 }
 }  // namespace
+
+Lookup boolean_capability(int index) {
+    if (index < 0 || description_length < 12) return Lookup::unknown;
+    Layout table;
+    if (!layout(table)) return Lookup::unknown;
+    size_t names = little_endian_word(2);
+    size_t booleans = little_endian_word(4);
+    if (static_cast<size_t>(index) >= booleans) return Lookup::absent;
+    size_t at = 12 + names + static_cast<size_t>(index);
+    if (at >= description_length) return Lookup::unknown;
+    // 1 set, 0 not set, -2 (0xFE) cancelled.
+    return description[at] == 1 ? Lookup::present : Lookup::absent;
+}
+
+bool names_contain(const char* word) {
+    if (description_length < 12 || word == nullptr || word[0] == 0) return false;
+    size_t names = little_endian_word(2);
+    size_t end = 12 + names;
+    if (end > description_length) end = description_length;
+    size_t word_length = strlen(word);
+    for (size_t at = 12; at + word_length <= end; ++at) {
+        if (strncasecmp(reinterpret_cast<const char*>(description + at), word, word_length) == 0) return true;
+    }
+    return false;
+}
 
 bool load(const char* name) {
     description_length = 0;

@@ -104,8 +104,8 @@ TerminalSession::~TerminalSession() {
 
 bool TerminalSession::start(const std::string& path, const SessionOptions& options) {
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.size_unknown ? 0 : options.rows);
+    size.ws_col = static_cast<unsigned short>(options.size_unknown ? 0 : options.columns);
     char name[256];
     if (openpty(&master_, &slave_, name, nullptr, &size) != 0) return false;
     slave_name_ = name;

@@ -36,6 +36,9 @@ namespace pagina_test {
 struct SessionOptions {
     int rows = 25;
     int columns = 80;
+    // The pseudo-terminal reports no size (0x0, as a serial line does);
+    // the emulator still has rows x columns.
+    bool size_unknown = false;
     // Extra environment entries, "NAME=value"; they override the inherited
     // ones. TERM is xterm-256color unless given here; COLORTERM is not
     // inherited (the 16 ANSI colours) unless given here.

@@ -40,6 +40,60 @@ const std::vector<Key>* script = nullptr;
 size_t next_key = 0;
 int failed_frames = 0;
 ColourMode colour_mode = ColourMode::ansi;  // how the frames send colours
+// Whether the terminal fills erased, deleted and scrolled-in cells with the
+// current background (terminfo's bce), as libvterm does; without, the
+// frames go through as_without_colour_erase.
+bool erases_in_colour = true;
+
+// The background the terminal's pen has, as a sequence that sets it again.
+std::string pen_background_sequence(const VirtualTerminal& vt) {
+    int index = vt.pen_background();
+    if (index == pagina_test::default_colour) return "\x1b[49m";
+    if (index >= 0) return "\x1b[48;5;" + std::to_string(index) + "m";
+    Rgb rgb = vt.pen_background_rgb();
+    return "\x1b[48;2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
+           std::to_string(rgb.blue) + "m";
+}
+
+// Feeds the bytes as a terminal without background colour erase shows
+// them (GNU screen by default, kitty for its deletes and scrolls): every
+// erase, delete, insert, scroll, reverse index and line feed fills what it
+// frees in the terminal's own colours, whatever the pen.
+void feed_without_colour_erase(VirtualTerminal& vt, const std::string& bytes) {
+    auto in_own_colours = [&](const std::string& piece) {
+        std::string pen = pen_background_sequence(vt);
+        vt.feed("\x1b[49m" + piece + pen);
+    };
+    for (const auto& piece : pagina_test::split_output(bytes)) {
+        const std::string& b = piece.bytes;
+        if (piece.sequence) {
+            bool frees = b == "\x1b" "M" ||
+                         (b.size() > 2 && b[1] == '[' && std::string("JKXMLSTP@").find(b.back()) != std::string::npos);
+            if (frees) {
+                in_own_colours(b);
+            } else {
+                vt.feed(b);
+            }
+            continue;
+        }
+        size_t start = 0;
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (b[i] != '\n') continue;
+            vt.feed(b.substr(start, i - start));
+            in_own_colours("\n");
+            start = i + 1;
+        }
+        vt.feed(b.substr(start));
+    }
+}
+
+void show(VirtualTerminal& vt, const uint8_t* bytes, size_t n) {
+    if (erases_in_colour) {
+        vt.feed(bytes, n);
+    } else {
+        feed_without_colour_erase(vt, std::string(reinterpret_cast<const char*>(bytes), n));
+    }
+}
 
 std::string difference(const VirtualTerminal& vt, const ScreenModel& model) {
     return pagina_test::screen_difference(
@@ -55,7 +109,7 @@ void use_a_theme(VirtualTerminal& vt) {
 
 void send_frame() {
     size_t n = write_frame(shown, screen, frame, sizeof frame);
-    terminal->feed(frame, n);
+    show(*terminal, frame, n);
     frames.emplace_back(reinterpret_cast<const char*>(frame), n);
     std::string diff = difference(*terminal, screen);
     if (!diff.empty() && failed_frames++ < 3) {
@@ -88,6 +142,7 @@ void run_in_terminal(const std::vector<uint8_t>& image, const std::vector<Key>& 
     reset_screen();
     forget_terminal(shown, static_cast<uint16_t>(rows), static_cast<uint16_t>(columns));
     shown.colours = colour_mode;
+    shown.erase_fills_colour = erases_in_colour;
     set_output_is_console(true);  // the print prompt goes onto the screen
     script = &keys;
     next_key = 0;
@@ -159,6 +214,8 @@ Key read_key() {
 
 namespace {
 
+std::string numbered_text(int count);
+
 TEST(FrameWriter, TerminalShowsTheModelAfterEveryKey) {
     struct Size {
         int rows, columns;
@@ -174,6 +231,33 @@ TEST(FrameWriter, TerminalShowsTheModelAfterEveryKey) {
                             size.rows, size.columns);
         }
     }
+    colour_mode = ColourMode::ansi;
+}
+
+// A terminal whose erases, deletes, scrolls and line feeds leave its own
+// colours: every cell still shows the model's colours after every key,
+// and the Downs are still scrolled by the terminal.
+TEST(FrameWriter, TerminalWithoutColourEraseShowsTheModelAfterEveryKey) {
+    struct Size {
+        int rows, columns;
+    };
+    erases_in_colour = false;
+    for (ColourMode mode : {ColourMode::ansi, ColourMode::vga_rgb}) {
+        colour_mode = mode;
+        for (Size size : {Size{25, 80}, Size{30, 100}}) {
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                         (mode == ColourMode::vga_rgb ? ", 24-bit colour" : ", ANSI colours"));
+            run_in_terminal(make_image(sample_text()), navigation_keys(), size.rows, size.columns);
+            EXPECT_GT(frames.size(), 40u);
+            run_in_terminal(numbered_lines(5), {keys::down, keys::page_down, keys::end, keys::right},
+                            size.rows, size.columns);
+        }
+    }
+    run_in_terminal(make_image("~1E" + numbered_text(60)), {keys::down, keys::down}, 25, 80);
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_NE(frames[1].find("\x1b[2;24r"), std::string::npos);
+    EXPECT_EQ(frames[2].find("Numbered line 24 "), std::string::npos);  // moved, not sent again
+    erases_in_colour = true;
     colour_mode = ColourMode::ansi;
 }
 
@@ -237,6 +321,7 @@ protected:
     void SetUp() override {
         reset_screen();
         forget_terminal(shown, 25, 80);
+        shown.erase_fills_colour = true;
         send();
     }
     std::string send() {

@@ -119,7 +119,7 @@ const std::vector<Case> sequences = {
     {"any", "\x7f", 0x0E, 0x08},           // Backspace
     {"any", "\x08", 0x0E, 0x08},           // Backspace / Ctrl+H
     {"any", "\t", 0x0F, 0x09},             // Tab
-    {"any", "\n", 0x24, 0x0A},             // Ctrl+J
+    {"tmux", "\n", 0x1C, 0x0D},            // keypad Enter (and Ctrl+J): Enter
     {"any", std::string(1, '\0'), 0x03, 0x00},  // Ctrl+@
     {"any", "\x01", 0x1E, 0x01},           // Ctrl+A
     {"any", "\x03", 0x2E, 0x03},           // Ctrl+C: a key, find next
@@ -152,7 +152,7 @@ const std::vector<Case> sequences = {
     {"any", E + "!", 0x78, 0x00},          {"any", E + "+", 0x83, 0x00},  // Alt wins over Shift
     {"any", E + "\x01", 0x1E, 0x00},       // Ctrl+Alt+A
     {"any", E + "\r", 0x1C, 0x00},         {"any", E + "\x7f", 0x0E, 0x00},
-    {"any", E + "\t", 0xA5, 0x00},         {"any", E + E, 0x01, 0x00},
+    {"any", E + "\t", 0xA5, 0x00},         {"kitty", E + "[27;3u", 0x01, 0x00},  // Alt+Esc
     {"any", E + "[", 0x1A, 0x00},          // Alt+[ (ESC [ and nothing after)
     {"any", E + "O", 0x18, 0x00},          // Alt+Shift+O
     // Esc on its own.
@@ -224,7 +224,7 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndDropped) {
     const std::vector<std::string> unknown = {
         E + "[99~",        E + "[200~",     E + "[?1;2c",  E + "[>0;95;0c", E + "[1;2;3;4;5A",
         E + "[5A",         E + "[I",        E + "[O",      E + "[1;2M",     E + "Oz",
-        E + "[2 q",        E + "[12;34R",   E + "[[Z",     E + "[9999999~", E + "[57399u",
+        E + "[2 q",        E + "[12;34R",   E + "[[Z",     E + "[9999999~", E + "[57415u",
         E + "O1;5Y",
     };
     for (const std::string& bytes : unknown) {
@@ -502,7 +502,7 @@ std::string terminal_bytes(const pagina_test::PcKeyCase& c) {
                           : letter(static_cast<char>('P' + c.key - Named::f1));
         case Named::f5: case Named::f6: case Named::f7: case Named::f8: case Named::f9: case Named::f10:
             return tilde(function_numbers[c.key - Named::f5]);
-        case Named::escape: return c.form == alt ? E + E : character(27, E);
+        case Named::escape: return c.form == alt ? E + "[27;3u" : character(27, E);
         case Named::enter: return character(13, "\r");
         case Named::backspace: return character(127, "\x7f");
         case Named::tab: return c.form == shift ? E + "[Z" : character(9, "\t");
@@ -526,6 +526,103 @@ TEST(KeyDecoder, GivesWhatTheBiosGivesForEveryKeyATerminalTellsApart) {
         EXPECT_EQ(d.key.character, c.character);
     }
     EXPECT_GT(checked, 0);
+}
+
+// What kitty sends, with its keyboard protocol's flags pushed, for a key of
+// the PC keyboard table on the keypad: the keypad's code (CSI code;m u),
+// a digit's where the key gives the digit (Num Lock on, or off with Shift)
+// and the movement key's otherwise, with Num Lock's modifier bit (128)
+// where it is on. "" for the keys that are not on the keypad.
+std::string kitty_keypad_bytes(const pagina_test::PcKeyCase& c) {
+    using namespace pc_keyboard;
+    using K = pagina_test::PcKeyCase;
+    int m = 1 + (c.form == shift ? 1 : c.form == alt ? 2 : c.form == ctrl ? 4 : 0) + (c.num_lock ? 128 : 0);
+    int code = 0;
+    if (c.kind == K::keypad) {
+        // KP_INSERT, KP_END, KP_DOWN, KP_PAGE_DOWN, KP_LEFT, KP_BEGIN,
+        // KP_RIGHT, KP_HOME, KP_UP, KP_PAGE_UP, KP_DELETE.
+        constexpr int movement[11] = {57425, 57424, 57420, 57422, 57417, 57427,
+                                      57418, 57423, 57419, 57421, 57426};
+        bool digit = c.num_lock != (c.form == shift);
+        code = digit ? 57399 + c.key : movement[c.key];
+    } else if (c.kind == K::named) {
+        switch (c.key) {
+            case Named::keypad_slash: code = 57410; break;
+            case Named::keypad_star: code = 57411; break;
+            case Named::keypad_minus: code = 57412; break;
+            case Named::keypad_plus: code = 57413; break;
+            case Named::keypad_enter: code = 57414; break;
+            default: return "";
+        }
+    } else {
+        return "";
+    }
+    char bytes[32];
+    if (m == 1) {
+        snprintf(bytes, sizeof bytes, "\x1b[%du", code);
+    } else {
+        snprintf(bytes, sizeof bytes, "\x1b[%d;%du", code, m);
+    }
+    return bytes;
+}
+
+TEST(KeyDecoder, KittyKeypadCodesGiveWhatTheBiosGives) {
+    int checked = 0;
+    for (const pagina_test::PcKeyCase& c : pagina_test::pc_key_cases()) {
+        const std::string bytes = kitty_keypad_bytes(c);
+        if (bytes.empty()) continue;
+        SCOPED_TRACE(std::string(c.name) + ": " + describe(bytes));
+        KeyDecoding d = decode(bytes);
+        EXPECT_EQ(d.consumed, bytes.size());
+        ASSERT_EQ(d.has_key, c.has_key);
+        ++checked;
+        if (!c.has_key) continue;
+        EXPECT_EQ(d.key.scan, c.scan);
+        EXPECT_EQ(d.key.character, c.character);
+    }
+    EXPECT_GT(checked, 10);
+    // Press and repeat events are the key; a release, the modifier keys
+    // alone (LEFT_SHIFT, RIGHT_CONTROL, LEFT_ALT, LEFT_SUPER) and the
+    // keypad keys the PC lacks (KP_EQUAL, KP_SEPARATOR) give nothing.
+    KeyDecoding up = decode(E + "[57419;1:2u");
+    ASSERT_TRUE(up.has_key);
+    EXPECT_EQ(up.key.scan, 0x48);
+    EXPECT_EQ(up.key.character, 0x00);
+    const std::vector<std::string> nothing = {E + "[57419;1:3u", E + "[57441;2u", E + "[57448;5u",
+                                              E + "[57443;3:1u", E + "[57444;9u", E + "[57415u",
+                                              E + "[57416;129u"};
+    for (const std::string& none : nothing) {
+        SCOPED_TRACE(describe(none));
+        KeyDecoding d = decode(none);
+        EXPECT_FALSE(d.has_key);
+        EXPECT_EQ(d.consumed, none.size());
+    }
+    // Caps Lock and Num Lock bits do not change a key: Down with Num Lock
+    // on, 'n' with Caps Lock on (CSI 110;65 u) and Ctrl+Down with both.
+    EXPECT_EQ(decode(E + "[1;129B").key.scan, 0x50);
+    EXPECT_EQ(decode(E + "[110;65u").key.character, 'n');
+    EXPECT_EQ(decode(E + "[1;197B").key.scan, 0x91);
+}
+
+// Esc typed twice quickly arrives as two ESC bytes: two Escs, each after
+// the decoder's wait. ESC and a letter within the wait stay Alt with it.
+TEST(KeyDecoder, TwoEscBytesAreTwoEscs) {
+    EXPECT_EQ(decode(E + E, true).consumed, 0u);
+    const std::vector<std::string> twice = {E + E, E + E + "x"};
+    for (const std::string& bytes : twice) {
+        SCOPED_TRACE(describe(bytes));
+        KeyDecoding first = decode(bytes, false);
+        ASSERT_TRUE(first.has_key);
+        EXPECT_EQ(first.consumed, 1u);
+        EXPECT_EQ(first.key.scan, 0x01);
+        EXPECT_EQ(first.key.character, 0x1B);
+    }
+    KeyDecoding second = decode(E, false);
+    EXPECT_EQ(second.key.character, 0x1B);
+    KeyDecoding alt_x = decode(E + "x", true);
+    EXPECT_EQ(alt_x.consumed, 2u);
+    EXPECT_EQ(alt_x.key.scan, 0x2D);
+    EXPECT_EQ(alt_x.key.character, 0x00);
 }
 
 // Arbitrary bytes: every call consumes at least one byte and at most what

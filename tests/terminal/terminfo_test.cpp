@@ -61,6 +61,28 @@ TEST_F(Terminfo, ReadsTheAlternateScreenStringsWithoutTheirPadding) {
     }
 }
 
+// bce (erased cells take the current background) set, not set and
+// cancelled; the names field searched in any case.
+TEST_F(Terminfo, ReadsBackgroundColourEraseAndTheNames) {
+    if (!compile("pagina-bce|erases in colour,\n\tbce, am, cols#80, lines#24, cup=\\E[%i%p1%d;%p2%dH,\n"
+                 "pagina-nobce|Pagina KittyLike Terminal,\n\tam, cols#80, lines#24, cup=\\E[%i%p1%d;%p2%dH,\n"
+                 "pagina-bce-cancelled|bce cancelled,\n\tbce@, use=pagina-bce,\n")) {
+        GTEST_SKIP() << "tic could not compile the descriptions";
+    }
+    ASSERT_TRUE(terminfo::load("pagina-bce"));
+    EXPECT_EQ(terminfo::boolean_capability(terminfo::back_color_erase), terminfo::Lookup::present);
+    EXPECT_FALSE(terminfo::names_contain("kitty"));
+    EXPECT_TRUE(terminfo::names_contain("ERASES"));
+    ASSERT_TRUE(terminfo::load("pagina-nobce"));
+    EXPECT_EQ(terminfo::boolean_capability(terminfo::back_color_erase), terminfo::Lookup::absent);
+    EXPECT_TRUE(terminfo::names_contain("kitty"));
+    ASSERT_TRUE(terminfo::load("pagina-bce-cancelled"));
+    EXPECT_EQ(terminfo::boolean_capability(terminfo::back_color_erase), terminfo::Lookup::absent);
+    EXPECT_FALSE(terminfo::load("no-such-terminal"));
+    EXPECT_EQ(terminfo::boolean_capability(terminfo::back_color_erase), terminfo::Lookup::unknown);
+    EXPECT_FALSE(terminfo::names_contain("kitty"));
+}
+
 TEST_F(Terminfo, NamesWithoutADescriptionAreNotLoaded) {
     char text[64];
     for (const char* name : {"", "no-such-terminal", "../x/xterm", "."}) {

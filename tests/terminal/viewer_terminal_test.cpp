@@ -351,7 +351,8 @@ TEST_F(ViewerInTerminal, TheAlternateScreenKeepsTheShellsScreenAndGivesItBack) {
     EXPECT_TRUE(term.screen().alternate_screen());
     EXPECT_NE(term.row_text(0).find("Alternate test"), std::string::npos);
     EXPECT_EQ(term.row_text(2).find("history"), std::string::npos);
-    const std::string wheel_on = "\x1b[?1007h";
+    // Alternate scroll mode saved as the terminal had it, then set.
+    const std::string wheel_on = "\x1b[?1007s\x1b[?1007h";
     EXPECT_NE(term.output().find(wheel_on), std::string::npos) << "no alternate scroll mode";
     // What xterm sends for the wheel in that mode: the cursor keys.
     term.press(VTERM_KEY_DOWN);
@@ -371,7 +372,8 @@ TEST_F(ViewerInTerminal, TheAlternateScreenKeepsTheShellsScreenAndGivesItBack) {
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     EXPECT_TRUE(whole_screen_scrolls(term.screen()));
     const std::string& out = term.output();
-    EXPECT_LT(out.find(wheel_on), out.find("\x1b[?1007l")) << "alternate scroll mode left on";
+    EXPECT_LT(out.find(wheel_on), out.find("\x1b[?1007r")) << "alternate scroll mode not put back";
+    EXPECT_EQ(out.find("\x1b[?1007l"), std::string::npos) << "alternate scroll mode switched off";
     for (const char* mouse : {"\x1b[?9h", "\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1005h",
                               "\x1b[?1006h", "\x1b[?1015h"}) {
         EXPECT_EQ(out.find(mouse), std::string::npos) << "mouse reporting asked for";
@@ -388,10 +390,13 @@ TEST_F(ViewerInTerminal, TheAlternateScreenIsUsedWhereTheTerminalHasOne) {
         const char* term;
         bool keep_screen;
         bool alternate;
+        bool wheel;  // alternate scroll mode asked for
     };
-    const Case cases[] = {{"xterm-256color", false, true}, {"xterm-256color", true, false},
-                          {"tmux-256color", false, true},  {"vt100", false, false},
-                          {"no-such-terminal", false, false}};
+    // kitty has no alternate scroll mode (it logs each request for it as an
+    // error), and scrolls its alternate screen with the wheel itself.
+    const Case cases[] = {{"xterm-256color", false, true, true}, {"xterm-256color", true, false, false},
+                          {"tmux-256color", false, true, true},  {"xterm-kitty", false, true, false},
+                          {"vt100", false, false, false},        {"no-such-terminal", false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + (c.keep_screen ? ", PAGINA_KEEP_SCREEN=1" : ""));
         TerminalSession term;
@@ -400,7 +405,7 @@ TEST_F(ViewerInTerminal, TheAlternateScreenIsUsedWhereTheTerminalHasOne) {
         options.keep_screen = c.keep_screen;
         ASSERT_TRUE(term.start(viewer, options));
         expect_same_as_model(term, image, {down, page_down}, "Fixture viewer banner", !c.alternate);
-        EXPECT_EQ(term.output().find("\x1b[?1007h") != std::string::npos, c.alternate);
+        EXPECT_EQ(term.output().find("\x1b[?1007") != std::string::npos, c.wheel);
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     }
 }
@@ -472,6 +477,50 @@ TEST_F(ViewerInTerminal, ATooSmallTerminalIsRefusedAndLeftUntouched) {
     }
 }
 
+// A terminal that reports no size (0x0, a serial line): LINES and COLUMNS
+// say it where they are set; where they are not, the message says the
+// size is unknown and how to give it.
+TEST_F(ViewerInTerminal, ATerminalOfUnknownSizeTakesLinesAndColumns) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60));
+    {
+        TerminalSession term;
+        SessionOptions options;
+        options.size_unknown = true;
+        ASSERT_TRUE(term.start(viewer, options));
+        EXPECT_EQ(term.wait_exit(), 1);
+        EXPECT_NE(term.output().find("the terminal's size is unknown (it reports none); set LINES and "
+                                     "COLUMNS to its rows and columns, at least 80 columns by 24 rows"),
+                  std::string::npos)
+            << term.output();
+        EXPECT_EQ(term.output().find("has 0 columns"), std::string::npos);
+        EXPECT_EQ(term.output().find('\x1b'), std::string::npos);  // nothing drawn
+        EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
+    }
+    for (const char* lines : {"25", "24"}) {
+        SCOPED_TRACE(std::string("LINES=") + lines);
+        TerminalSession term;
+        SessionOptions options;
+        options.size_unknown = true;
+        options.rows = atoi(lines);
+        options.environment = {std::string("LINES=") + lines, "COLUMNS=80"};
+        ASSERT_TRUE(term.start(viewer, options));
+        int status_row = options.rows - 1;
+        ASSERT_TRUE(term.wait_for_text(status_row, "Row=0001"));
+        term.send(down.bytes);
+        ASSERT_TRUE(term.wait_for_text(status_row, "Row=0002"));
+        term.send(E);
+        EXPECT_EQ(term.wait_exit(), 0);
+    }
+    // Set, but smaller than the screen: the usual message with their size.
+    TerminalSession term;
+    SessionOptions options;
+    options.size_unknown = true;
+    options.environment = {"LINES=20", "COLUMNS=70"};
+    ASSERT_TRUE(term.start(viewer, options));
+    EXPECT_EQ(term.wait_exit(), 1);
+    EXPECT_NE(term.output().find("the terminal has 70 columns and 20 rows"), std::string::npos) << term.output();
+}
+
 // Every way the viewer can be ended from outside puts the terminal back:
 // its modes, the scroll region, the normal screen and the wheel's mode.
 TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
@@ -503,8 +552,53 @@ TEST_F(ViewerInTerminal, TheTerminalIsRestoredOnEveryWayOut) {
         EXPECT_EQ(*status, way.signal_number == 0 ? 0 : 128 + way.signal_number);
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
         EXPECT_FALSE(term.screen().alternate_screen());
-        EXPECT_NE(term.output().rfind("\x1b[?1007l"), std::string::npos);
+        // Before the normal screen comes back: the scroll region and the
+        // colours reset, the cursor at the start of the status row,
+        // erased, and alternate scroll mode put back as it was. A terminal
+        // that keeps the page there (GNU screen) gets the prompt under it.
+        EXPECT_NE(term.output().rfind("\x1b[r\x1b[0m\x1b[25H\x1b[K\x1b[?1007r\x1b[?1049l"), std::string::npos);
+        EXPECT_EQ(term.output().find("\x1b[?1007l"), std::string::npos);
         EXPECT_TRUE(whole_screen_scrolls(term.screen()));
+    }
+}
+
+// With the screen kept, every way out leaves the page where it is, the
+// status row erased and the cursor at its start, where the shell's prompt,
+// "Terminated" or "Stopped" comes: the same place as after Esc. On 24
+// rows that is the terminal's last row.
+TEST_F(ViewerInTerminal, EveryWayOutLeavesTheCursorUnderThePage) {
+    std::string viewer = fixture("NUMBERS", numbered_lines(60), "Under the page");
+    struct Way {
+        const char* name;
+        int signal_number;  // 0: Esc
+        int rows;
+    };
+    const Way ways[] = {{"Esc", 0, 25}, {"SIGTERM", SIGTERM, 25}, {"SIGHUP", SIGHUP, 25},
+                        {"SIGTERM on 24 rows", SIGTERM, 24}, {"SIGTERM on 30 rows", SIGTERM, 30}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TerminalSession term;
+        SessionOptions options;
+        options.keep_screen = true;
+        options.rows = way.rows;
+        ASSERT_TRUE(term.start(viewer, options));
+        int status_row = way.rows == 24 ? 23 : 24;
+        ASSERT_TRUE(term.wait_for_text(status_row, "Row=0001"));
+        term.send(down.bytes);
+        ASSERT_TRUE(term.wait_for_text(status_row, "Row=0002"));
+        if (way.signal_number == 0) {
+            term.send(E);
+        } else {
+            term.signal(way.signal_number);
+        }
+        ASSERT_TRUE(term.wait_exit(2000).has_value());
+        const VirtualTerminal& vt = term.screen();
+        EXPECT_EQ(term.row_text(status_row - 23).substr(0, 6), "Line 2");
+        EXPECT_EQ(term.row_text(status_row - 1).substr(0, 7), "Line 24");
+        EXPECT_EQ(term.row_text(status_row).find_first_not_of(' '), std::string::npos) << term.row_text(status_row);
+        EXPECT_EQ(vt.cursor_row(), status_row);
+        EXPECT_EQ(vt.cursor_column(), 0);
+        EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     }
 }
 
