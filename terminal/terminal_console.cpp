@@ -131,7 +131,7 @@ void finish_terminal_screen() {
     int prompt_row = rows < screen_rows ? rows - 1 : screen_rows - 1;
     if (screen_fits) prompt_row = screen_rows - 1 - shown.top_row;
     sequences::put_position(out, prompt_row, 0);
-    if (write_output(frame, out.length) && screen_fits) note_prompt_row_blank();
+    if (write_output(frame, out.length)) note_prompt_row_ready();
 }
 
 Key read_key() {

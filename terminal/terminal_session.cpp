@@ -53,8 +53,8 @@ bool erases_in_colour = false;
 // status row, or the last row of a terminal too small for the screen.
 // Kept by terminal_size, read by the signal handlers.
 volatile sig_atomic_t prompt_row = screen_rows - 1;
-// Set once the last frame left that row blank, the screen kept.
-volatile sig_atomic_t prompt_row_blank = 0;
+// Set once the last frame left the cursor there, the screen kept.
+volatile sig_atomic_t prompt_row_ready = 0;
 
 // How long putting the terminal back may wait for a terminal that does
 // not read: a stalled terminal must not keep the viewer from ending.
@@ -114,7 +114,7 @@ void restore_modes() {
     // shell's prompt, "Stopped" or "Terminated" under it, not over it.
     uint8_t bytes[sequences::leave_to_prompt_row_size + screen_switch_capacity];
     sequences::Output out = sequences::buffer_output(bytes, sizeof bytes);
-    sequences::put_leave_to_prompt_row(out, prompt_row, prompt_row_blank == 0);
+    sequences::put_leave_to_prompt_row(out, prompt_row, prompt_row_ready == 0);
     for (size_t i = 0; i < leave_length; ++i) sequences::put(out, static_cast<uint8_t>(leave_bytes[i]));
     write_bounded(reinterpret_cast<const char*>(bytes), out.length);
     tcsetattr(tty, TCSANOW, &saved_modes);
@@ -405,8 +405,8 @@ bool terminal_erases_in_colour() {
     return erases_in_colour;
 }
 
-void note_prompt_row_blank() {
-    prompt_row_blank = 1;
+void note_prompt_row_ready() {
+    prompt_row_ready = 1;
 }
 
 void end_on_hangup() {

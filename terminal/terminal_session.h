@@ -37,9 +37,11 @@ bool uses_alternate_screen();
 // false: the frames then write every cell themselves.
 bool terminal_erases_in_colour();
 
-// The last frame left the prompt row (the status row) blank with the
-// cursor at its start: putting the terminal back need not erase it.
-void note_prompt_row_blank();
+// The screen was left on the terminal at quitting with the cursor at the
+// prompt row's start (the status row, cleared; the last row of a terminal
+// too small for the screen): putting the terminal back leaves that row as
+// it is.
+void note_prompt_row_ready();
 
 // Puts the terminal back as well as it can and ends the program with
 // status 1: the terminal went away or its input ended, which is not a
