@@ -3,6 +3,11 @@
 // keys, hands printed text to a download or the print dialog, and switches
 // between the screen and the text view (the document's lines, which the
 // page's HTML carries).
+//
+// The stub maker makes this script smaller without parsing it
+// (web/script_squeezer.h): so no /* */ comments, every string and template
+// literal ends on its own line, and a regular expression starts a line or
+// follows one of ( , = : [ ! & | ? { } ;.
 (() => {
 "use strict";
 const root = document.documentElement;
