@@ -23,9 +23,12 @@ CONSOLE_CURSOR_INFO saved_cursor{};
 WORD saved_attributes = 0x07;
 volatile LONG saved = 0;
 volatile LONG restored = 0;
-// Where the screen's cell (0, 0) lies in the screen buffer.
+// Where the screen's cell (0, 0) lies in the screen buffer, and the first
+// screen row the window shows: 0, or 1 on a window of 24 rows, which shows
+// rows 1-24 (the banner is left out; the screen stays 80x25).
 SHORT origin_left = 0;
 SHORT origin_top = 0;
+int top_row = 0;
 
 // What the console shows, cell by cell, and whether it is known at all.
 Cell shown[screen_rows][screen_columns];
@@ -60,6 +63,12 @@ CHAR_INFO char_info(Cell cell) {
 void apply_scroll(const ScrollRecord& s) {
     const int height = s.bottom - s.top + 1;
     if (s.count >= height) return;  // a blanked window: written as changed cells
+    if (s.top < top_row) {
+        // Rows the window does not show would scroll into it: the whole
+        // screen is written instead.
+        shown_known = false;
+        return;
+    }
     SMALL_RECT source;
     SMALL_RECT clip = {to_short(origin_left + s.left), to_short(origin_top + s.top),
                        to_short(origin_left + s.right), to_short(origin_top + s.bottom)};
@@ -108,11 +117,11 @@ void write_rectangle(int first, int last, int left, int right) {
     if (!WriteConsoleOutputW(output, &frame[0][0], size, from, &region)) shown_known = false;
 }
 
-// The changed cells as bands of consecutive changed rows, each written as
-// the rectangle spanning its changes.
+// The changed cells of the rows the window shows as bands of consecutive
+// changed rows, each written as the rectangle spanning its changes.
 void write_changes() {
     int band_first = -1, band_left = 0, band_right = 0;
-    for (int row = 0; row <= screen_rows; ++row) {
+    for (int row = top_row; row <= screen_rows; ++row) {
         int left = -1, right = -1;
         if (row < screen_rows) {
             for (int column = 0; column < screen_columns; ++column) {
@@ -177,25 +186,48 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+int window_columns(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+int window_rows(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return info.srWindow.Bottom - info.srWindow.Top + 1;
+}
+
+// Whether the window shows the whole screen.
+bool window_shows_all(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return window_columns(info) >= screen_columns && window_rows(info) >= screen_rows;
+}
+
+// Whether the window shows at least rows 1-24 of the screen.
 bool window_fits(const CONSOLE_SCREEN_BUFFER_INFO& info) {
-    return info.srWindow.Right - info.srWindow.Left + 1 >= screen_columns &&
-           info.srWindow.Bottom - info.srWindow.Top + 1 >= screen_rows;
+    return window_columns(info) >= screen_columns && window_rows(info) >= screen_rows - 1;
 }
 
 // Makes the buffer and the window at least 80x25 where the console lets
-// it; true when the window then shows the whole screen.
+// it; true when the window then shows at least rows 1-24 of the screen.
 bool make_window_fit(CONSOLE_SCREEN_BUFFER_INFO& info) {
-    if (window_fits(info)) return true;
+    if (window_shows_all(info)) return true;
     // The largest window the screen (or, under Wine, the terminal) can show.
     COORD largest = GetLargestConsoleWindowSize(output);
-    if (largest.X < screen_columns || largest.Y < screen_rows) return false;
-    COORD buffer = info.dwSize;
-    if (buffer.X < screen_columns) buffer.X = screen_columns;
-    if (buffer.Y < screen_rows) buffer.Y = screen_rows;
-    SetConsoleScreenBufferSize(output, buffer);
-    SMALL_RECT window = {0, 0, screen_columns - 1, screen_rows - 1};
-    SetConsoleWindowInfo(output, TRUE, &window);
-    return GetConsoleScreenBufferInfo(output, &info) && window_fits(info);
+    if (largest.X >= screen_columns && largest.Y >= screen_rows) {
+        COORD buffer = info.dwSize;
+        if (buffer.X < screen_columns) buffer.X = screen_columns;
+        if (buffer.Y < screen_rows) buffer.Y = screen_rows;
+        SetConsoleScreenBufferSize(output, buffer);
+        SMALL_RECT window = {0, 0, screen_columns - 1, screen_rows - 1};
+        SetConsoleWindowInfo(output, TRUE, &window);
+        if (!GetConsoleScreenBufferInfo(output, &info)) return false;
+    }
+    return window_fits(info);
+}
+
+// Places the screen in the window: its cell (0, 0) at the window's
+// top-left, or row 1 there on a window of 24 rows.
+void place_screen(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+    top_row = window_rows(info) < screen_rows ? 1 : 0;
+    origin_left = info.srWindow.Left;
+    origin_top = to_short(info.srWindow.Top - top_row);
 }
 
 HANDLE open_console_handle(const wchar_t* name) {
@@ -208,8 +240,7 @@ HANDLE open_console_handle(const wchar_t* name) {
 bool take_window() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(output, &info) || !window_fits(info)) return false;
-    origin_left = info.srWindow.Left;
-    origin_top = info.srWindow.Top;
+    place_screen(info);
     shown_known = false;
     cursor_known = false;
     return true;
@@ -301,14 +332,13 @@ bool open_windows_console() {
         at = copy_number(at, info.srWindow.Right - info.srWindow.Left + 1);
         *at++ = 'x';
         at = copy_number(at, info.srWindow.Bottom - info.srWindow.Top + 1);
-        copy_text(at, " cells; the viewer needs 80x25\r\n");
+        copy_text(at, " cells; the viewer needs at least 80x24\r\n");
         write_error(text);
         return false;
     }
     GetConsoleCursorInfo(output, &saved_cursor);
     saved_attributes = info.wAttributes;
-    origin_left = info.srWindow.Left;
-    origin_top = info.srWindow.Top;
+    place_screen(info);
     InterlockedExchange(&saved, 1);
     SetConsoleCtrlHandler(on_control_event, TRUE);
     SetUnhandledExceptionFilter(on_crash);
@@ -333,6 +363,7 @@ void update_windows_console() {
     write_changes();
     shown_known = true;
     CursorPos cursor = get_cursor();
+    if (cursor.row < top_row) cursor.row = static_cast<uint8_t>(top_row);
     if (!cursor_known || cursor.row != shown_cursor.row || cursor.column != shown_cursor.column) {
         COORD at = {to_short(origin_left + cursor.column), to_short(origin_top + cursor.row)};
         cursor_known = SetConsoleCursorPosition(output, at) != 0;

@@ -1,5 +1,6 @@
 // The Windows build's console: the screen model shown in the top-left
-// 80x25 cells of the console window, brought up to date whenever the
+// 80x25 cells of the console window (rows 1-24 on a window of 24 rows),
+// brought up to date whenever the
 // viewer waits for a key (read_key, declared in console/console.h, is
 // defined here), and the console's modes, cursor and colours put back on
 // every way out.
@@ -9,7 +10,7 @@
 // Opens the console, takes its state, makes the window at least 80x25
 // where the console allows it, turns processed input off and installs the
 // handlers that put everything back. False, with a message written, when
-// there is no console or the window cannot show the screen.
+// there is no console or the window is smaller than 80x24.
 bool open_windows_console();
 
 // Shows what changed in the screen model since the last frame.

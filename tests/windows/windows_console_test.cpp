@@ -186,7 +186,7 @@ TEST_P(WindowSizeTest, AWindowSmallerThanTheScreenIsRefused) {
     ASSERT_TRUE(start_under_wine(term, viewer, options));
     EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(1));
     std::string expected = "the console window is " + std::to_string(options.columns) + "x" +
-                           std::to_string(options.rows) + " cells; the viewer needs 80x25";
+                           std::to_string(options.rows) + " cells; the viewer needs at least 80x24";
     // The message as the terminal shows it, its lines joined; the console
     // host may still be drawing it when its program has ended.
     std::string joined;
@@ -204,10 +204,24 @@ TEST_P(WindowSizeTest, AWindowSmallerThanTheScreenIsRefused) {
     EXPECT_NE(joined.find(expected), std::string::npos) << "the terminal shows: " << joined;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest, testing::Values(Size{24, 80}, Size{25, 79}, Size{10, 40}),
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest, testing::Values(Size{23, 80}, Size{25, 79}, Size{10, 40}),
                          [](const testing::TestParamInfo<Size>& p) {
                              return std::to_string(p.param.columns) + "x" + std::to_string(p.param.rows);
                          });
+
+// A window of 24 rows shows screen rows 1-24, the banner left out, as the
+// terminal build does on a terminal of 24 rows: every frame, the find
+// prompt on the status row and the cursor in its field among them.
+TEST_F(WindowsConsoleTest, AWindowOf24RowsShowsAllButTheBanner) {
+    options.rows = 24;
+    Script script;
+    script << keys::page_down << keys::down << keys::typed('f') << "blue" << keys::enter << keys::up << keys::end;
+    const DosRun model = run_in_model(image, script, banner);
+    ASSERT_TRUE(start_under_wine(term, viewer, options));
+    ASSERT_EQ(type_keys_against(term, model.frames, script.keys, 1), "");
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
+    EXPECT_EQ(term.row_text(0).find(banner), std::string::npos) << "the banner is shown";
+}
 
 TEST_F(WindowsConsoleTest, ALargerWindowShowsTheScreenTopLeft) {
     options.rows = 40;

@@ -102,11 +102,27 @@ uint32_t shown_glyph(uint8_t byte) {
 int colour_or_default(int colour, int default_index) {
     return colour == default_colour ? default_index : colour;
 }
+
+// The terminal read by screen rows: screen row r is the terminal's row
+// r - top_row.
+struct ShiftedRows {
+    const VirtualTerminal& terminal;
+    int top_row;
+    uint32_t glyph(int row, int column) const { return terminal.glyph(row - top_row, column); }
+    int foreground(int row, int column) const { return terminal.foreground(row - top_row, column); }
+    int background(int row, int column) const { return terminal.background(row - top_row, column); }
+    std::string row_text(int row) const { return terminal.row_text(row - top_row); }
+    int cursor_row() const { return terminal.cursor_row() + top_row; }
+    int cursor_column() const { return terminal.cursor_column(); }
+};
 }  // namespace
 
-std::string wine_screen_difference(const VirtualTerminal& vt, const Snapshot& s, bool check_cursor) {
+std::string wine_screen_difference(const VirtualTerminal& terminal, const Snapshot& s, bool check_cursor,
+                                   int top_row) {
     char text[320];
-    for (int row = 0; row < screen_rows; ++row) {
+    // The terminal's rows from the screen's row top_row on.
+    const ShiftedRows vt{terminal, top_row};
+    for (int row = top_row; row < screen_rows; ++row) {
         // Wine's console host draws the blanks after a row's last glyph
         // with one erase to the end of the line, in the pen of the row's
         // last run when that run's foreground is grey (it takes grey for
@@ -144,22 +160,25 @@ std::string wine_screen_difference(const VirtualTerminal& vt, const Snapshot& s,
             }
         }
     }
-    if (check_cursor && (vt.cursor_row() != s.cursor_row || vt.cursor_column() != s.cursor_column)) {
+    // A cursor on a row the window leaves out is shown on its first row.
+    const int cursor_row = s.cursor_row < top_row ? top_row : s.cursor_row;
+    if (check_cursor && (vt.cursor_row() != cursor_row || vt.cursor_column() != s.cursor_column)) {
         std::snprintf(text, sizeof text, "cursor: screen (%d,%d), terminal (%d,%d)", s.cursor_row, s.cursor_column,
-                      vt.cursor_row(), vt.cursor_column());
+                      terminal.cursor_row(), terminal.cursor_column());
         return text;
     }
     return "";
 }
 
-bool wait_for_screen(TerminalSession& session, const Snapshot& screen, std::string& difference, int timeout_ms) {
+bool wait_for_screen(TerminalSession& session, const Snapshot& screen, std::string& difference, int timeout_ms,
+                     int top_row) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        difference = wine_screen_difference(session.screen(), screen);
+        difference = wine_screen_difference(session.screen(), screen, true, top_row);
         if (difference.empty()) {
             // Shown: once nothing more arrives it stays so.
             session.wait_quiet(30, 2000);
-            difference = wine_screen_difference(session.screen(), screen);
+            difference = wine_screen_difference(session.screen(), screen, true, top_row);
             if (difference.empty()) return true;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -194,11 +213,11 @@ bool wait_for_console_host(TerminalSession& session, int timeout_ms) {
 }
 
 std::string type_keys_against(TerminalSession& session, const std::vector<Snapshot>& frames,
-                              const std::vector<Key>& keys) {
+                              const std::vector<Key>& keys, int top_row) {
     for (size_t i = 0; i < frames.size(); ++i) {
         std::string difference;
         // The first frame waits for Wine to start as well.
-        if (!wait_for_screen(session, frames[i], difference, i == 0 ? first_frame_ms : key_frame_ms)) {
+        if (!wait_for_screen(session, frames[i], difference, i == 0 ? first_frame_ms : key_frame_ms, top_row)) {
             return "at key wait " + std::to_string(i) + ": " + difference;
         }
         if (i == 0 && !wait_for_console_host(session, first_frame_ms)) {

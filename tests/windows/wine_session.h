@@ -46,15 +46,16 @@ std::vector<Key> keys_through_terminal(const std::vector<Key>& keys);
 // or "". Every cell's glyph is compared; the foreground of each glyph and
 // the background of each cell up to the row's last glyph, where the
 // terminal shows one (Wine's console host sometimes leaves the default
-// background; see the .cpp); the cursor.
+// background; see the .cpp); the cursor. With top_row 1 the terminal
+// shows screen rows 1-24 on its rows 0-23 (a window of 24 rows).
 std::string wine_screen_difference(const VirtualTerminal& terminal, const Snapshot& screen,
-                                   bool check_cursor = true);
+                                   bool check_cursor = true, int top_row = 0);
 
 // Reads the program's output until the terminal shows the screen (then
-// true, once the output has been quiet for a moment) or timeout_ms passed;
-// difference says what still differed.
+// true, once no output has come for 30 ms, at most 2 s, and it still shows
+// it) or timeout_ms passed; difference says what still differed.
 bool wait_for_screen(TerminalSession& session, const Snapshot& screen, std::string& difference,
-                     int timeout_ms = 10000);
+                     int timeout_ms = 10000, int top_row = 0);
 
 // How long a test waits for Wine to start and show the first frame, and
 // for each key's frame after that: generous, for a machine loaded by
@@ -78,7 +79,7 @@ bool wait_for_console_host(TerminalSession& session, int timeout_ms = first_fram
 // the terminal), then types key i (Esc once the keys are used up), for
 // every frame; "" or what went wrong first.
 std::string type_keys_against(TerminalSession& session, const std::vector<Snapshot>& frames,
-                              const std::vector<Key>& keys);
+                              const std::vector<Key>& keys, int top_row = 0);
 
 // The Unix process of a program running under Wine, found by its path;
 // -1 when there is none.
