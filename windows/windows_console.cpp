@@ -371,6 +371,11 @@ void update_windows_console() {
     }
 }
 
+void forget_console_cells() {
+    shown_known = false;
+    cursor_known = false;
+}
+
 void close_windows_console() {
     if (saved == 0 || InterlockedExchange(&restored, 1) != 0) return;
     SetConsoleMode(input, saved_input_mode);

@@ -16,6 +16,11 @@ bool open_windows_console();
 // Shows what changed in the screen model since the last frame.
 void update_windows_console();
 
+// Something other than the screen model wrote on the console (a print to
+// CON): its cells and cursor are no longer known, and the next frame
+// writes them all.
+void forget_console_cells();
+
 // Puts the console's modes, cursor and colours back as they were found;
 // safe to call more than once and from the console's control handler.
 void close_windows_console();

@@ -213,6 +213,11 @@ int16_t dos_open(const char* name) {
 void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
     HANDLE file = handle_of(handle);
     if (file == INVALID_HANDLE_VALUE) return;
+    // Text for the console itself (CON, a character device opened for
+    // writing only, whose console mode cannot be read) lands behind the
+    // screen model: after a print to any character device the next frame
+    // writes every cell.
+    if (GetFileType(file) == FILE_TYPE_CHAR) forget_console_cells();
     while (count > 0) {
         DWORD written = 0;
         if (!WriteFile(file, bytes, count, &written, nullptr) || written == 0) {

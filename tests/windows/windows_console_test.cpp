@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/cp437.h"
 #include "dos_program.h"
 #include "fault_sandbox.h"
 #include "support/fixture_viewer.h"
@@ -231,6 +232,58 @@ TEST_F(WindowsConsoleTest, ALargerWindowShowsTheScreenTopLeft) {
     ASSERT_TRUE(start_under_wine(term, viewer, options));
     ASSERT_EQ(type_keys_against(term, model.frames, keys), "");
     EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
+}
+
+// The cells the console probe read from the console buffer against the
+// screen, every character and attribute byte; "" or the first difference.
+std::string console_cells_difference(const fs::path& cells, const Snapshot& screen) {
+    std::istringstream rows(read_text(cells));
+    std::string line;
+    for (int row = 0; row < screen_rows; ++row) {
+        if (!std::getline(rows, line) || line.size() != 6u * screen_columns) {
+            return "row " + std::to_string(row) + " of the console's cells is missing";
+        }
+        for (int column = 0; column < screen_columns; ++column) {
+            const unsigned long character = std::stoul(line.substr(6u * column, 4), nullptr, 16);
+            const unsigned long attr = std::stoul(line.substr(6u * column + 4, 2), nullptr, 16);
+            const uint8_t byte = screen.byte(row, column);
+            const unsigned long expected = byte == 0 ? ' ' : cp437_to_unicode(byte);
+            if (character != expected || attr != screen.attr(row, column)) {
+                char text[160];
+                std::snprintf(text, sizeof text, "cell (%d,%d): screen U+%04lX attr %02X; console U+%04lX attr %02lX",
+                              row, column, expected, screen.attr(row, column), character, attr);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+// Text printed to CON reaches the console behind the screen model's back
+// (it scrolls the buffer under the view); the view drawn again after it is
+// whole in every cell, the banner row and the status row's first cell
+// among them, as the console buffer itself holds them.
+TEST_F(WindowsConsoleTest, PrintToConShowsTheWholeViewAgain) {
+    Script script;
+    script << keys::down << keys::typed('t') << "CON" << keys::enter;
+    const DosRun model = run_in_model(image, script, banner);
+    ASSERT_EQ(model.frames.size(), script.keys.size() + 1);
+    const fs::path cells = folder / "cells.txt";
+    SessionOptions probe = options;
+    probe.arguments = {viewer, (folder / "report.txt").string(), cells.string()};
+    ASSERT_TRUE(start_under_wine(term, PAGINA_CONSOLE_PROBE, probe));
+    const std::vector<Snapshot> up_to_print(model.frames.begin(), model.frames.end() - 1);
+    ASSERT_EQ(type_keys_against(term, up_to_print, script.keys), "");
+    std::string difference;
+    EXPECT_TRUE(wait_for_screen(term, model.frames.back(), difference, key_frame_ms)) << difference;
+    write_bytes(cells.string() + ".request", {});
+    ASSERT_TRUE(term.wait_until([&] { return !fs::exists(cells.string() + ".request") && fs::exists(cells); },
+                                key_frame_ms))
+        << "the probe wrote no cells";
+    EXPECT_EQ(console_cells_difference(cells, model.frames.back()), "");
+    term.send(wine_key_bytes(keys::esc));
+    EXPECT_EQ(term.wait_exit(key_frame_ms), std::optional<int>(0));
+    EXPECT_EQ(expect_state_put_back(), "0");
 }
 
 // Print to a name that can't be made: nothing is written anywhere, and
