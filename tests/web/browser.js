@@ -58,6 +58,13 @@ async function openViewer(context, file, fragment = "") {
       window.keyEvents.push(entry);
       setTimeout(() => Object.assign(entry, { handled: true, taken: e.defaultPrevented }));
     }, true);
+    // Each download the page starts (a link with a download name, clicked).
+    window.downloadsStarted = 0;
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) window.downloadsStarted++;
+      return click.call(this);
+    };
   });
   await page.goto("file://" + file + fragment);
   await page.evaluate(() => window.pagina.ready);
@@ -76,6 +83,20 @@ async function pressAndWait(page, key) {
     return entry && entry.handled && !entry.taken ? "browser" : false;
   }, before, { polling: 1 });
   return (await handle.jsonValue()) === "viewer";
+}
+
+// Waits until the page's work queued so far has run (its timers of no
+// delay: a print is handed on in one, after the viewer waits again), and
+// every download it started has reached the browser. Gives the downloads.
+async function downloadsSettled(page, downloads) {
+  await page.evaluate(() => new Promise(resolve => setTimeout(resolve)));
+  const started = await page.evaluate(() => window.downloadsStarted);
+  const start = Date.now();
+  while (downloads.length < started) {
+    if (Date.now() - start > 10000) throw new Error(`${started} downloads started, ${downloads.length} arrived`);
+    await new Promise(resolve => setTimeout(resolve, 10));
+  }
+  return downloads;
 }
 
 // The screen as the page's model holds it, and the text each row shows.
@@ -99,7 +120,13 @@ async function traceToFirstPaint(context, file) {
   cdp.on("Tracing.dataCollected", data => events.push(...data.value));
   await cdp.send("Tracing.start", { categories: "-*,blink.user_timing,loading,devtools.timeline,fonts", transferMode: "ReportEvents" });
   await page.goto("file://" + file);
-  await page.waitForTimeout(300);
+  // Until the page has had its first contentful paint, and a frame after it.
+  await page.evaluate(() => new Promise(resolve => new PerformanceObserver((list, observer) => {
+    if (list.getEntriesByName("first-contentful-paint").length) {
+      observer.disconnect();
+      requestAnimationFrame(() => requestAnimationFrame(resolve));
+    }
+  }).observe({ type: "paint", buffered: true })));
   const done = new Promise(resolve => cdp.once("Tracing.tracingComplete", resolve));
   await cdp.send("Tracing.end");
   await done;
@@ -107,6 +134,7 @@ async function traceToFirstPaint(context, file) {
   const start = events.find(e => e.name === "navigationStart");
   const renderer = events.filter(e => e.pid === start.pid && e.ts > start.ts).sort((a, b) => a.ts - b.ts);
   const contentful = renderer.find(e => e.name === "firstContentfulPaint");
+  if (!contentful) throw new Error("the trace holds no first contentful paint");
   const paint = renderer.filter(e => e.name === "Paint" && e.ts < contentful.ts).pop();
   return renderer.filter(e => e.ts < paint.ts);
 }
@@ -114,4 +142,4 @@ async function traceToFirstPaint(context, file) {
 const familiesLookedUp = events => [...new Set(events.filter(e => e.name === "FontDataManager::onMatchFamilyStyle")
   .map(e => e.args.family_name))];
 
-module.exports = { openBrowser, openViewer, pressAndWait, screenOf, position, traceToFirstPaint, familiesLookedUp };
+module.exports = { openBrowser, openViewer, pressAndWait, downloadsSettled, screenOf, position, traceToFirstPaint, familiesLookedUp };

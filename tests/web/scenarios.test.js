@@ -8,7 +8,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { openBrowser, openViewer, pressAndWait, screenOf } = require("./browser");
+const { openBrowser, openViewer, pressAndWait, downloadsSettled, screenOf } = require("./browser");
 
 const folder = process.env.PAGINA_WEB_SCENARIOS;
 const table = JSON.parse(fs.readFileSync(path.join(folder, "scenarios.json"), "utf8"));
@@ -65,7 +65,7 @@ for (const scenario of table.scenarios) {
     // Printed files: those the model made or changed.
     const expected = Object.entries(scenario.files).filter(([name, hex]) => scenario.files_before[name] !== hex);
     for (const name of scenario.printed) assert.ok(scenario.files[name], `the model printed ${name}`);
-    await page.waitForTimeout(expected.length ? 200 : 50);
+    await downloadsSettled(page, downloads);
     // Each print is a download of its own; the model's file holds the last.
     assert.deepEqual([...new Set(downloads.map(d => d.suggestedFilename().toUpperCase()))].sort(),
       expected.map(([name]) => name).sort(), "downloads");

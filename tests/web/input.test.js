@@ -1,0 +1,100 @@
+// Input other than keys: the wheel, the touch bar and swipes.
+"use strict";
+const { test, describe } = require("node:test");
+const assert = require("node:assert/strict");
+const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { shipped, sharedBrowser, cellGeometry } = require("./fixtures");
+
+const browser = sharedBrowser();
+
+describe("other input", () => {
+  test("the wheel gives three Up or Down keys a notch", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"));
+    await page.mouse.move(400, 300);
+    for (const [delta, row] of [[100, "0004"], [200, "0010"], [-100, "0007"], [50, "0007"], [50, "0010"]]) {
+      await page.mouse.wheel(0, delta);
+      await page.waitForFunction(r => {
+        const cells = window.pagina.cells()[24];
+        return cells.slice(67, 71).map(c => String.fromCharCode(c[0])).join("") === r;
+      }, row);
+    }
+    await page.close();
+  });
+
+  test("a touch screen shows a bar of keys, each pressing its key", async () => {
+    const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
+    const { page } = await openViewer(touch.context, shipped("PAGINA3"));
+    const bar = await page.evaluate(() => {
+      const t = document.getElementById("t"), s = document.getElementById("s");
+      return { shown: getComputedStyle(t).display !== "none", below: t.getBoundingClientRect().top >=
+        s.getBoundingClientRect().bottom - 0.5, labels: [...t.querySelectorAll("button")].map(b => b.textContent) };
+    });
+    assert.ok(bar.shown && bar.below, "the bar is shown, outside the screen");
+    assert.deepEqual(bar.labels, ["↑", "↓", "←", "→", "PgUp", "PgDn", "Home", "End", "N", "F", "C", "T", "Esc",
+      "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"]);
+    const tap = async label => {
+      const before = await page.evaluate(() => window.pagina.waits);
+      await page.locator("#t button", { hasText: new RegExp(`^${label}$`) }).tap();
+      await page.waitForFunction(n => window.pagina.waits > n || window.pagina.ended, before);
+    };
+    await tap("PgDn");
+    assert.equal(position(await screenOf(page)), "Row=0023,Col=001");
+    await tap("↑");
+    assert.equal(position(await screenOf(page)), "Row=0022,Col=001");
+    await tap("→");
+    assert.equal(position(await screenOf(page)), "Row=0022,Col=021");
+    await tap("←");
+    assert.equal(position(await screenOf(page)), "Row=0022,Col=001");
+    // Typing on the touch screen's own keyboard into the bar's field.
+    await tap("N");
+    await page.locator("#t input").tap();
+    for (const text of ["4", "5"]) {
+      const before = await page.evaluate(() => window.pagina.waits);
+      await page.keyboard.insertText(text);
+      await page.waitForFunction(([n, more]) => window.pagina.waits >= n + more, [before, text.length]);
+    }
+    // A phone's keyboard sends its Enter as a key event.
+    await pressAndWait(page, "Enter");
+    assert.equal(position(await screenOf(page)), "Row=0045,Col=001");
+    assert.equal(await page.evaluate(() => document.querySelector("#t input").value), "");
+    await tap("Home");
+    await tap("F5");
+    const viaBar = await screenOf(page);
+    await tap("Esc");
+    assert.equal(await page.evaluate(() => window.pagina.ended), true);
+    await touch.close();
+    const { page: keyed } = await openViewer(browser.context, shipped("PAGINA3"));
+    await pressAndWait(keyed, "F5");
+    assert.deepEqual((await screenOf(keyed)).cells, viaBar.cells);
+    assert.equal(await keyed.evaluate(() => getComputedStyle(document.getElementById("t")).display), "none",
+      "no bar without a touch screen");
+    await keyed.close();
+  });
+
+  test("a vertical swipe scrolls, a horizontal one pans", async () => {
+    const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
+    const { page } = await openViewer(touch.context, shipped("PAGINA1"));
+    const g = await cellGeometry(page);
+    const cdp = await touch.context.newCDPSession(page);
+    const swipe = async (dx, dy) => {
+      const x = g.left + 40 * g.w, y = g.top + 12 * g.h, steps = 8;
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+      for (let i = 1; i <= steps; i++) {
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + dx * i / steps, y: y + dy * i / steps }] });
+      }
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    };
+    const at = row => page.waitForFunction(r => window.pagina.cells()[24].slice(63, 79).map(c => String.fromCharCode(c[0])).join("") === r, row);
+    await swipe(0, -5.5 * g.h);
+    await at("Row=0006,Col=001");
+    await swipe(0, 2.5 * g.h);
+    await at("Row=0004,Col=001");
+    await swipe(-21 * g.w, g.h / 2);
+    await at("Row=0004,Col=041");
+    await swipe(10.5 * g.w, 0);
+    await at("Row=0004,Col=021");
+    await touch.close();
+  });
+
+
+});

@@ -1,0 +1,63 @@
+// Links to a place (#L, #F) and the address following the top line.
+"use strict";
+const { test, describe } = require("node:test");
+const assert = require("node:assert/strict");
+const { openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { shipped, sharedBrowser } = require("./fixtures");
+
+const browser = sharedBrowser();
+
+describe("links to a place", () => {
+  // The screen after keys pressed on a page opened with no fragment.
+  async function afterKeys(file, keys) {
+    const { page } = await openViewer(browser.context, file);
+    for (const key of keys) await pressAndWait(page, key);
+    const screen = await screenOf(page);
+    await page.close();
+    return screen;
+  }
+
+  for (const [fragment, keys] of [["#L120", ["n", "1", "2", "0", "Enter"]], ["#F3", ["F3"]], ["#F10", ["F10"]],
+    ["#L1", ["n", "1", "Enter"]], ["#L99999", ["n", "9", "9", "9", "9", "9", "Enter"]]]) {
+    test(`${fragment} opens as ${keys.join(" ")} would`, async () => {
+      const { page } = await openViewer(browser.context, shipped("PAGINA1"), fragment);
+      const linked = await screenOf(page);
+      assert.equal(await page.evaluate(() => window.pagina.waits), 1, "the first frame is the place");
+      await page.close();
+      assert.deepEqual(linked, await afterKeys(shipped("PAGINA1"), keys));
+    });
+  }
+
+  test("other fragments are ignored", async () => {
+    const plain = await afterKeys(shipped("PAGINA1"), []);
+    for (const fragment of ["#L", "#L12x", "#l12", "#F0", "#F11", "#top", "#L123456"]) {
+      const { page } = await openViewer(browser.context, shipped("PAGINA1"), fragment);
+      assert.deepEqual(await screenOf(page), plain, fragment);
+      await page.close();
+    }
+  });
+
+  test("the address follows the top line, replacing the history entry", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"));
+    const length = await page.evaluate(() => history.length);
+    assert.equal(await page.evaluate(() => location.hash), "");
+    for (const [key, hash] of [["ArrowDown", "#L2"], ["PageDown", "#L24"], ["ArrowRight", "#L24"], ["Home", "#L1"],
+      ["End", null]]) {
+      await pressAndWait(page, key);
+      const row = Number(position(await screenOf(page)).slice(4, 8));
+      // The address is set once the reader stops for a moment.
+      await page.waitForFunction(h => location.hash === h, hash || `#L${row}`, { timeout: 2000 })
+        .catch(() => {});
+      assert.equal(await page.evaluate(() => location.hash), hash || `#L${row}`, `after ${key}`);
+    }
+    assert.equal(await page.evaluate(() => history.length), length);
+    // The address opens the same place.
+    const address = page.url();
+    const shown = await screenOf(page);
+    const { page: again } = await openViewer(browser.context, address.slice("file://".length).replace(/#.*/, ""),
+      new URL(address).hash);
+    assert.deepEqual((await screenOf(again)).cells, shown.cells);
+    await page.close();
+    await again.close();
+  });
+});

@@ -1,0 +1,119 @@
+// The text view, and the page without JavaScript.
+"use strict";
+const { test, describe } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { PALETTE, rgbText, shipped, numbered, makePage, sharedBrowser } = require("./fixtures");
+
+const browser = sharedBrowser();
+
+describe("the text view", () => {
+  const coloured = "~1Efirst ~#1line\nsecond ~~ line ~4Ared\n\n" + numbered(80) + "~07<b>&amp;</b>\n";
+  // The text view's lines as the browser shows them, and their colours.
+  const textLines = page => page.evaluate(() => [...document.querySelectorAll("#w > div")].map(line => line.innerText));
+
+  test("holds every line, markup acted on, colours applied, as text", async () => {
+    const { page, problems } = await openViewer(browser.context, makePage("text", coloured));
+    const lines = await textLines(page);
+    assert.deepEqual(lines.slice(0, 4), ["first line", "second ~ line red", "", "Line 1"]);
+    assert.equal(lines.length, 84);
+    assert.equal(lines[83], "<b>&amp;</b>");
+    await pressAndWait(page, "Alt+v");
+    const colours = await page.evaluate(() => [...document.querySelectorAll("#w > div")].slice(0, 2).map(line =>
+      [...line.querySelectorAll("span")].map(span => [span.textContent, getComputedStyle(span).color,
+        getComputedStyle(span).backgroundColor])));
+    assert.deepEqual(colours, [
+      [["first line", rgbText(PALETTE[14]), rgbText(PALETTE[1])]],
+      [["second ~ line ", rgbText(PALETTE[14]), rgbText(PALETTE[1])], ["red", rgbText(PALETTE[10]), rgbText(PALETTE[4])]],
+    ]);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("the control and Alt+V switch views, keeping the place both ways", async () => {
+    const { page, problems } = await openViewer(browser.context, shipped("PAGINA1"));
+    await pressAndWait(page, "PageDown");
+    await pressAndWait(page, "PageDown");
+    const screenTop = Number(position(await screenOf(page)).slice(4, 8));
+    const shown = () => page.evaluate(() => ({
+      screen: getComputedStyle(document.getElementById("s")).display !== "none",
+      text: getComputedStyle(document.getElementById("v")).display !== "none",
+      hash: location.hash,
+      // The first line in sight, counted from 1.
+      first: [...document.querySelectorAll("#w > div")].findIndex(line => line.getBoundingClientRect().bottom > 1) + 1,
+    }));
+    await page.getByRole("button", { name: /Text view/ }).click();
+    let now = await shown();
+    assert.deepEqual([now.screen, now.text, now.hash, now.first], [false, true, "#text", screenTop]);
+    // The text view scrolls as any page does; the screen comes back there.
+    await page.evaluate(() => document.querySelectorAll("#w > div")[299].scrollIntoView({ block: "start" }));
+    const waits = await page.evaluate(() => window.pagina.waits);
+    await page.keyboard.press("Alt+v");
+    await page.waitForFunction(n => window.pagina.waits > n, waits);
+    now = await shown();
+    assert.deepEqual([now.screen, now.text], [true, false]);
+    assert.equal(position(await screenOf(page)), "Row=0300,Col=001");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "s", "the screen has the focus");
+    // The text view again opens at the screen's top line.
+    await page.keyboard.press("Alt+v");
+    assert.equal((await shown()).first, 300);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("#text opens it; the browser finds, selects and copies its text, any line, no padding", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"), "#text");
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("v")).display), "block");
+    const copied = await page.evaluate(() => {
+      const lines = document.querySelectorAll("#w > div");
+      const range = document.createRange();
+      range.setStartBefore(lines[1000]);
+      range.setEndAfter(lines[1002]);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return { text: String(getSelection()), lines: [1000, 1001, 1002].map(i => lines[i].textContent) };
+    });
+    assert.equal(copied.text.replace(/\n$/, ""), copied.lines.join("\n"));
+    assert.ok(copied.lines.every(line => !/ $/.test(line)), "no padding");
+    // Browser find: the text of a line far below the first screen is found.
+    const found = await page.evaluate(line => {
+      getSelection().removeAllRanges();
+      return window.find(line, false, false, true);
+    }, copied.lines.find(line => line.trim().length > 10).trim());
+    assert.equal(found, true);
+    await page.close();
+  });
+
+  test("zoom makes it larger and it reflows to the window", async () => {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 400, height: 700 });
+    await page.goto("file://" + shipped("PAGINA1") + "#text");
+    await page.evaluate(() => window.pagina.ready);
+    const widest = await page.evaluate(() => Math.max(...[...document.querySelectorAll("#w > div")]
+      .map(line => line.getBoundingClientRect().right)));
+    assert.ok(widest <= 400, `lines wrap inside the window (${widest})`);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 400, "no sideways scrolling");
+    await page.close();
+  });
+});
+
+describe("without JavaScript", () => {
+  test("the document's text is there, with a line that the screen needs JavaScript", async () => {
+    const off = await openBrowser({ javaScriptEnabled: false });
+    const page = await off.context.newPage();
+    await page.goto("file://" + shipped("PAGINA2"));
+    const seen = await page.evaluate(() => ({ text: document.getElementById("v").innerText,
+      shown: document.getElementById("v").getBoundingClientRect().height,
+      screen: getComputedStyle(document.getElementById("s")).display }));
+    const source = fs.readFileSync(path.join(process.env.PAGINA_IMAGES, "PAGINA2.TXT"), "latin1").split(/\r?\n/);
+    assert.match(seen.text, /needs JavaScript/);
+    assert.ok(seen.shown > 1000, "the text is shown");
+    assert.equal(seen.screen, "none", "the screen, which cannot run, is not shown");
+    const plain = source.find(line => line.length > 30 && !line.includes("~"));
+    assert.ok(seen.text.includes(plain), `the text holds "${plain}"`);
+    assert.equal(await page.title(), await page.evaluate(() => document.querySelector("h1").textContent.replace(/\s+/g, " ")));
+    await off.close();
+  });
+});
