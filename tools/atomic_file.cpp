@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,8 +32,9 @@ int handlers_installed = 0;
 // The signals whose default action ends the builder. A signal ignored
 // when the builder started (SIGHUP under nohup, say) stays ignored: the
 // handler is installed only for the others.
-constexpr int cleanup_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
-                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+// (SIGXFSZ is ignored: see ignore_file_size_signal.)
+constexpr int cleanup_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 struct sigaction previous_actions[std::size(cleanup_signals)];
 bool handler_installed[std::size(cleanup_signals)];
 
@@ -84,8 +87,26 @@ void release_slot(int slot) {
     if (--handlers_installed == 0) restore_handlers();
 }
 
+// SIGXFSZ as the builder was started with it.
+struct sigaction file_size_action_at_start;
+bool file_size_action_saved = false;
+
 std::string system_error(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+    return what + " " + path + ": " + error_text(errno);
+}
+
+// Whether `count` more bytes at the standard output's position stay within
+// the file-size limit (always, where it is no regular file or there is
+// no limit).
+bool standard_output_takes(size_t count) {
+    struct stat info {};
+    rlimit limit {};
+    if (fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    off_t at = flags >= 0 && (flags & O_APPEND) ? info.st_size : lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    if (at < 0) return true;
+    return static_cast<rlim_t>(at) + count <= limit.rlim_cur;
 }
 
 // A temporary name of fixed length, so that it fits wherever the output's
@@ -164,12 +185,21 @@ bool follow_links(const std::string& path, std::string& target, std::string& err
     return false;
 }
 
+// Why a device or FIFO cannot be opened with ENXIO: a FIFO has no reader,
+// /dev/tty no controlling terminal behind it.
+std::string why_not_there(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) return "nothing reads from it";
+    if (S_ISCHR(info.st_mode) && info.st_rdev == makedev(5, 0)) return "the builder has no controlling terminal";
+    return std::strerror(ENXIO);
+}
+
 // Opens an output that is written in place. A FIFO without a reader is an
 // error, not a wait.
 int open_in_place(const std::string& path, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = errno == ENXIO ? "cannot write " + path + ": nothing reads from it"
+        error = errno == ENXIO ? "cannot write " + path + ": " + why_not_there(path)
                                : system_error("cannot write", path);
         return -1;
     }
@@ -188,6 +218,25 @@ mode_t mode_for(int folder_fd, const std::string& name, mode_t mode) {
     return without_umask(mode);
 }
 }  // namespace
+
+void ignore_file_size_signal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    file_size_action_saved = sigaction(SIGXFSZ, &ignore, &file_size_action_at_start) == 0;
+}
+
+void restore_file_size_signal() {
+    if (file_size_action_saved) sigaction(SIGXFSZ, &file_size_action_at_start, nullptr);
+}
+
+std::string error_text(int error_number) {
+    rlimit limit {};
+    if (error_number == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        return "the file-size limit (ulimit -f) of " + std::to_string(limit.rlim_cur) + " bytes is reached";
+    }
+    return std::strerror(error_number);
+}
 
 bool place_of_output(const std::string& path, OutputPlace& place, std::string& error) {
     place = OutputPlace{};
@@ -222,8 +271,8 @@ bool place_of_output(const std::string& path, OutputPlace& place, std::string& e
     if (!follow_links(path, target, error)) return false;
     split_path(target, place.folder, place.name);
     if (place.name.empty() || place.name == "." || place.name == "..") {
-        errno = EISDIR;
-        error = system_error("cannot write", path);
+        error = "cannot write " + path + ": the name ends in '" + (place.name.empty() ? "/" : place.name) +
+                "', so it names a folder, and an output is a file";
         return false;
     }
     if (!exists) {
@@ -323,6 +372,11 @@ std::string PendingFile::write(const std::string& path, const std::vector<uint8_
 std::string PendingFile::commit() {
     switch (place_.kind) {
     case OutputPlace::Kind::standard_output:
+        // Nothing is written where the whole would not fit under the limit.
+        if (!standard_output_takes(bytes_.size())) {
+            errno = EFBIG;
+            return system_error("cannot write", "the standard output");
+        }
         if (!write_all(STDOUT_FILENO, bytes_)) return system_error("cannot write", "the standard output");
         return {};
     case OutputPlace::Kind::in_place: {

@@ -76,6 +76,17 @@ private:
     int slot_ = -1;  // in the table the signal handler cleans up
 };
 
+// The builder ignores SIGXFSZ from the start: a write past the file-size
+// limit (ulimit -f) then fails with EFBIG, is reported as a full disk is,
+// and leaves no part of an output behind.
+void ignore_file_size_signal();
+// In a child about to run another program: SIGXFSZ as the builder was
+// started with it.
+void restore_file_size_signal();
+// What an errno value means, as strerror says; for EFBIG under a
+// file-size limit, that limit.
+std::string error_text(int error_number);
+
 // Writes one file whole: write() then commit().
 std::string write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode);
 

@@ -76,10 +76,10 @@ std::vector<uint8_t> read_banner(const CommandLine& line) {
     return banner;
 }
 
-std::vector<uint8_t> read_stub(const CommandLine& line, const OutputKind& kind) {
+Stub read_stub(const CommandLine& line, const OutputKind& kind) {
     const std::string& given = line.stubs[index_of(kind)];
-    return read_input(given.empty() ? found_stub(kind) : given, kind.stub_limit,
-                      "; that is no " + std::string(kind.what) + " stub");
+    std::string path = given.empty() ? found_stub(kind) : given;
+    return {path, read_input(path, kind.stub_limit, "; that is no " + std::string(kind.what) + " stub")};
 }
 
 std::vector<NamedFile> files_read(const CommandLine& line) {

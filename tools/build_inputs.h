@@ -16,9 +16,14 @@ std::vector<uint8_t> read_source_file(const CommandLine& line);
 // The banner's bytes, from --banner or the first line of --banner-file;
 // its messages printed, failing on an error.
 std::vector<uint8_t> read_banner(const CommandLine& line);
+// A stub as read, and the file it came from.
+struct Stub {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
 // The kind's stub: the one given with its stub option, else the first
 // found where the builder looks.
-std::vector<uint8_t> read_stub(const CommandLine& line, const OutputKind& kind);
+Stub read_stub(const CommandLine& line, const OutputKind& kind);
 
 // The files read or to be read, which no output may be.
 std::vector<NamedFile> files_read(const CommandLine& line);

@@ -68,7 +68,7 @@ const OutputKind kinds[] = {
      program_stub_limit, 0777, false, nullptr, fill_program_slot, nullptr},
     {"--dos", "-o writes a DOS viewer; locations are written for where\nthe image lies in the DOS program",
      {".com", nullptr}, "--dos-stub", "DOS viewer", "pagina-dos-stub.bin", PAGINA_BUILD_TREE_DOS_STUB,
-     dos_stub_limit, 0666, false, dos_image_location, fill_dos, check_dos_name},
+     dos_stub_limit, 0777, false, dos_image_location, fill_dos, check_dos_name},
     {"--html", "-o writes one self-contained HTML page (the web viewer)", {".html", ".htm", nullptr}, "--web-stub",
      "web viewer", "pagina-web-stub.html", PAGINA_BUILD_TREE_WEB_STUB, web_stub_limit, 0666, true, nullptr,
      fill_web, nullptr},

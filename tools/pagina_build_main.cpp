@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tools/atomic_file.h"
 #include "tools/build_failure.h"
 #include "tools/build_inputs.h"
 #include "tools/build_messages.h"
@@ -20,6 +21,7 @@
 #include "tools/command_line.h"
 #include "tools/stats_report.h"
 #include "tools/view_command.h"
+#include "tools/web_page.h"
 
 namespace {
 std::string file_name(const std::string& path) {
@@ -27,10 +29,11 @@ std::string file_name(const std::string& path) {
 }
 
 // The name a page falls back on for its title: the source's file name, or
-// the output's for a source read from standard input.
+// the output's for a source read from standard input, in UTF-8 whatever
+// its bytes.
 std::string fallback_title(const CommandLine& line) {
-    if (line.source != "-") return file_name(line.source);
-    return line.output && *line.output != "-" ? file_name(*line.output) : std::string();
+    if (line.source != "-") return web_title_from_file_name(file_name(line.source));
+    return line.output && *line.output != "-" ? web_title_from_file_name(file_name(*line.output)) : std::string();
 }
 
 std::vector<NamedFile> outputs_named(const CommandLine& line) {
@@ -40,8 +43,9 @@ std::vector<NamedFile> outputs_named(const CommandLine& line) {
     return outputs;
 }
 
-std::vector<uint8_t> filled(const OutputKind& kind, const FillInput& input) {
+std::vector<uint8_t> filled(const OutputKind& kind, const std::string& stub_path, const FillInput& input) {
     StubResult program = kind.fill(input);
+    if (program.not_a_stub) fail(stub_path + " is no " + kind.what + " stub: " + program.error);
     if (!program.error.empty()) fail(program.error);
     return std::move(program.program);
 }
@@ -54,18 +58,18 @@ int run(const CommandLine& line) {
     }
     std::vector<uint8_t> source = read_source_file(line);
     std::vector<uint8_t> banner = read_banner(line);
-    std::vector<uint8_t> stub;
+    Stub stub;
     if (makes_program || kind.image_base) stub = read_stub(line, kind);
     check_outputs_are_new_files(outputs_named(line), files_read(line));
 
     BuildOptions build = line.build;
-    if (kind.image_base) build.base = kind.image_base(stub.size());
+    if (kind.image_base) build.base = kind.image_base(stub.bytes.size());
     BuildResult result = build_image(source, build);
     report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics, result.unshown_warnings,
            build.warnings_are_errors);
 
     std::vector<uint8_t> program;
-    if (makes_program) program = filled(kind, {stub, banner, result.image, line.title, fallback_title(line)});
+    if (makes_program) program = filled(kind, stub.path, {stub.bytes, banner, result.image, line.title, fallback_title(line)});
     if (line.view) {
         if (line.stats) print_stats(result.stats, build.base);
         return view(program);
@@ -111,6 +115,7 @@ int run_command_line(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     hold_standard_descriptors();
+    ignore_file_size_signal();
     try {
         return run_command_line(argc, argv);
     } catch (const Failure& failure) {

@@ -57,9 +57,7 @@ public:
     void character(char32_t c, bool valid, uint32_t column) {
         column_ = column;
         if (!valid) {
-            diagnostics_.error(line_.number, column,
-                               "invalid UTF-8: byte " + hex_byte(static_cast<unsigned>(c)) +
-                                   " starts no valid sequence");
+            invalid_utf8(c, column);
         } else if (c == tab) {
             put_tab();
         } else if (is_control(c)) {
@@ -89,6 +87,18 @@ private:
         line_ = SourceLine{};
         line_.number = number;
         scanner_ = MarkupScanner{};
+    }
+
+    // The first invalid byte says why the text may not be UTF-8 at all.
+    void invalid_utf8(char32_t byte, uint32_t column) {
+        std::string text = "invalid UTF-8: byte " + hex_byte(static_cast<unsigned>(byte)) + " starts no valid sequence";
+        if (!told_encoding_) {
+            text += std::string("; ") + (options_.banner ? "the banner" : "the file") +
+                    " may be in another encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are "
+                    "taken as code page 437";
+            told_encoding_ = true;
+        }
+        diagnostics_.error(line_.number, column, text);
     }
 
     void put(uint8_t byte) {
@@ -154,8 +164,19 @@ private:
                                "character " + describe_character(c) + " is code page 437 byte " +
                                    hex_byte(*byte) + ", which the viewer takes for a line end");
         } else {
+            if (cp437_to_unicode(*byte) != c) warn_look_alike(c, *byte);
             put(*byte);
         }
+    }
+
+    // A character code page 437 has no glyph of its own for, shown by the
+    // glyph of a byte that looks like it (beta as the sharp s): the reader
+    // sees, searches and copies the other character.
+    void warn_look_alike(char32_t c, uint8_t byte) {
+        diagnostics_.warning(line_.number, column_,
+                             "character " + describe_character(c) + " is shown as " +
+                                 describe_character(cp437_to_unicode(byte)) + " (code page 437 byte " +
+                                 hex_byte(byte) + "), which only looks like it");
     }
 
     const ReadOptions& options_;
@@ -165,6 +186,7 @@ private:
     MarkupScanner scanner_;
     std::vector<MarkupEvent> events_;
     uint32_t column_ = 1;
+    bool told_encoding_ = false;
 };
 
 // In a code page 437 source, the first valid multi-byte UTF-8 sequence,

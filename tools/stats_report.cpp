@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/atomic_file.h"
 #include "tools/build_failure.h"
 #include "tools/image_check.h"
 
@@ -58,6 +59,6 @@ void print_stats(const DocumentStats& stats, uint32_t base) {
 
 void finish_standard_output() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        fail(std::string("cannot write the standard output: ") + std::strerror(errno));
+        fail(std::string("cannot write the standard output: ") + error_text(errno));
     }
 }

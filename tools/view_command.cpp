@@ -11,8 +11,10 @@
 #include <iterator>
 #include <string>
 
+#include "tools/atomic_file.h"
 #include "tools/build_failure.h"
 #include "tools/build_messages.h"
+#include "tools/terminal_restore.h"
 #include "tools/viewer_file.h"
 
 namespace {
@@ -77,6 +79,7 @@ private:
 // the pipe that closes on a successful exec.
 [[noreturn]] void run_viewer(const ViewerFile& file, const PassedSignals& signals, int told) {
     signals.release_in_child();
+    restore_file_size_signal();
     file.exec();
     int reason = errno;
     ssize_t written = write(told, &reason, sizeof reason);
@@ -112,6 +115,7 @@ int view(const std::vector<uint8_t>& program) {
     ssize_t got = 0;
     int reason = 0;
     {
+        SavedTerminal terminal;
         PassedSignals signals;
         pid_t child = fork();
         if (child == 0) run_viewer(file, signals, started[1]);
@@ -126,6 +130,7 @@ int view(const std::vector<uint8_t>& program) {
         close(started[0]);
         file.remove();
         status = wait_for(child);
+        terminal.put_back_after(status);
     }
     if (got > 0) cannot_start(reason);
     // What was said before the screen was taken over is said again below it.

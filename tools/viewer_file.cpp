@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/atomic_file.h"
+
 extern char** environ;
 
 namespace {
@@ -82,7 +84,7 @@ ViewerFile make_viewer_file(const std::vector<uint8_t>& program, std::string& er
     int fd = ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
     bool written = fd >= 0 && write_all(fd, program);
     if (fd < 0 || !written || ::close(fd) != 0) {
-        error = "cannot write the viewer to " + file.path_ + ": " + std::strerror(errno);
+        error = "cannot write the viewer to " + file.path_ + ": " + error_text(errno);
         file.remove();
     }
     return file;

@@ -46,12 +46,9 @@ StubResult fill_image_slot(const std::vector<uint8_t>& stub, const std::vector<u
                            const std::vector<uint8_t>& image) {
     StubResult result;
     std::vector<size_t> slots = find_slots(stub);
-    if (slots.empty()) {
-        result.error = "the viewer stub holds no image slot (is it the terminal viewer stub?)";
-        return result;
-    }
-    if (slots.size() > 1) {
-        result.error = "the viewer stub holds more than one image slot";
+    if (slots.size() != 1) {
+        result.error = slots.empty() ? "it holds no image slot" : "it holds more than one image slot";
+        result.not_a_stub = true;
         return result;
     }
     result.error = check_fill(banner, image, slot_image_capacity, "the stub's slot");
@@ -73,7 +70,8 @@ StubResult fill_dos_program(const std::vector<uint8_t>& stub, const std::vector<
                             const std::vector<uint8_t>& image) {
     StubResult result;
     if (stub.size() < banner_length) {
-        result.error = "the DOS stub is shorter than its " + std::to_string(banner_length) + "-byte banner";
+        result.error = "it is shorter than the " + std::to_string(banner_length) + "-byte banner it ends with";
+        result.not_a_stub = true;
         return result;
     }
     uint32_t location = dos_image_location(stub.size());

@@ -10,6 +10,9 @@
 struct StubResult {
     std::vector<uint8_t> program;  // empty when the stub cannot take the image
     std::string error;
+    // The error says what makes the file no stub of the kind ("holds no
+    // image slot"); the caller names the file.
+    bool not_a_stub = false;
 };
 
 // The check every filler makes first: the banner is banner_length bytes

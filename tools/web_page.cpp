@@ -146,6 +146,17 @@ std::string web_title_from_banner(const std::vector<uint8_t>& banner) {
     return title;
 }
 
+std::string web_title_from_file_name(const std::string& name) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    std::string title;
+    for (size_t at = 0; at < name.size();) {
+        Utf8Decoding decoded = utf8_decode(bytes + at, name.size() - at);
+        append_utf8(title, decoded.result == Utf8Decoding::valid ? decoded.code_point : 0xFFFD);
+        at += decoded.length > 0 ? decoded.length : 1;
+    }
+    return title;
+}
+
 StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& banner,
                          const std::vector<uint8_t>& image, const std::string& title,
                          const FirstScreen& first) {
@@ -164,8 +175,8 @@ StubResult fill_web_page(const std::vector<uint8_t>& stub, const std::vector<uin
     if (!in_order || image_at < start_length ||
         !std::equal(image_element_start, image_element_start + start_length,
                     stub.begin() + static_cast<long>(image_at - start_length))) {
-        result.error = "the web stub holds no single title, heading, screen, text and image place in order (is it the web "
-                       "viewer stub?)";
+        result.error = "it holds no single title, heading, screen, text and image place in order";
+        result.not_a_stub = true;
         return result;
     }
     result.error = check_fill(banner, image, slot_image_capacity, "the web stub's slot");

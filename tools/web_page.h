@@ -22,6 +22,11 @@ constexpr char web_image_marker[] = "PAGINA:WEBIMAGE";
 // with the spaces at either end trimmed.
 std::string web_title_from_banner(const std::vector<uint8_t>& banner);
 
+// The page's title from a file's name, whose bytes need not be UTF-8:
+// each byte sequence that is no UTF-8 character becomes U+FFFD, the
+// replacement character.
+std::string web_title_from_file_name(const std::string& name);
+
 // The text view of a document image: one <div> per line, the line's text
 // as the viewer draws it from column 0 (markup acted on, every byte its code
 // page 437 glyph), escaped, in <span class="fF bB"> runs of the running

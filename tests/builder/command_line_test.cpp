@@ -95,7 +95,29 @@ std::vector<FailingRun> failing_runs() {
         {"no stub", {"@/doc.txt", "-o", "@/out", "--stub", "@/missing"},
          "pagina-build: error: cannot open @/missing: No such file or directory"},
         {"not a stub", {"@/doc.txt", "-o", "@/out", "--stub", "@/doc.txt"},
-         "pagina-build: error: the viewer stub holds no image slot (is it the terminal viewer stub?)"},
+         "pagina-build: error: @/doc.txt is no terminal viewer stub: it holds no image slot"},
+        {"not a Windows stub", {"@/doc.txt", "-o", "@/out.exe", "--windows-stub", "@/doc.txt"},
+         "pagina-build: error: @/doc.txt is no Windows viewer stub: it holds no image slot"},
+        {"not a web stub", {"@/doc.txt", "-o", "@/out.html", "--web-stub", "@/doc.txt"},
+         "pagina-build: error: @/doc.txt is no web viewer stub: it holds no single title, heading, screen, text and "
+         "image place in order"},
+        {"not a DOS stub", {"@/doc.txt", "-o", "@/OUT.COM", "--dos-stub", "@/warn.txt"},
+         "pagina-build: error: @/warn.txt is no DOS viewer stub: it is shorter than the 80-byte banner it ends with"},
+        {"stub with two slots", {"@/doc.txt", "-o", "@/out", "--stub", "@/two-slots"},
+         "pagina-build: error: @/two-slots is no terminal viewer stub: it holds more than one image slot"},
+        {"invalid UTF-8", {"@/latin1.txt", "--utf8", "--check"},
+         "@/latin1.txt:1:4: error: invalid UTF-8: byte 0xE9 starts no valid sequence; the file may be in another "
+         "encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are taken as code page 437\n"
+         "@/latin1.txt:2:3: error: invalid UTF-8: byte 0xEF starts no valid sequence"},
+        {"invalid UTF-8 banner", {"@/doc.txt", "--utf8", "--check", "--banner", "Caf\xE9"},
+         "--banner:1:4: error: invalid UTF-8: byte 0xE9 starts no valid sequence; the banner may be in another "
+         "encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are taken as code page 437"},
+        {"a name that ends in a slash", {"@/doc.txt", "--image", "@/none/"},
+         "pagina-build: error: cannot write @/none/: the name ends in '/', so it names a folder, and an output is a "
+         "file"},
+        {"a name that ends in a dot", {"@/doc.txt", "--image", "@/none/."},
+         "pagina-build: error: cannot write @/none/.: the name ends in '.', so it names a folder, and an output is "
+         "a file"},
         {"missing source", {"@/nothing.txt", "--image", "@/out"},
          "pagina-build: error: cannot open @/nothing.txt: No such file or directory"},
         {"unknown option", {"@/doc.txt", "--image", "@/out", "--colour"},
@@ -138,6 +160,10 @@ TEST_F(CommandLine, ErrorsExitWithOneAndWriteNothing) {
     write_whole_file(scratch.file("bad.txt"), "ok\nx\ry\n");
     write_whole_file(scratch.file("warn.txt"), "a ~1\n");
     write_whole_file(scratch.file("euro.txt"), "Price 5 €\n");
+    write_whole_file(scratch.file("latin1.txt"), "caf\xE9\nna\xEFve\n");
+    std::vector<uint8_t> two_slots = fake_terminal_stub();
+    append_slot(two_slots, slot_image_capacity);
+    write_bytes(scratch.file("two-slots"), two_slots);
     std::vector<std::string> inputs = scratch.names();
     for (const FailingRun& f : failing_runs()) {
         std::vector<std::string> arguments;
@@ -314,10 +340,41 @@ TEST_F(CommandLine, RebuiltOutputKeepsItsModeAndHardLinksKeepTheOldFile) {
         ::unlink(link.c_str());
         ::unlink(viewer.c_str());
     }
-    // A new output takes the umask's mode: executable for a program.
-    CommandResult run = run_builder({source(), "-o", scratch.file("new"), "--stub", stub()});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(mode_of(scratch.file("new")) & 0111, 0111);
+}
+
+// A new output takes the umask's mode: 0777 less it for a program of any
+// build (a DOS .COM, a Windows .EXE, a terminal viewer), 0666 less it for a
+// page or an image.
+TEST_F(CommandLine, NewProgramsAreExecutableAndPagesAndImagesNot) {
+    const std::string web_stub = scratch.file("web-stub.html");
+    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><h1>PAGINA:WEBHEADING</h1><!--PAGINA:WEBSCREEN-->PAGINA:WEBTEXT"
+                               "<script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE</script>");
+    const std::vector<std::string> stubs = {"--stub", stub(), "--dos-stub", dos_stub(), "--web-stub", web_stub,
+                                            "--windows-stub", stub()};
+    struct Case {
+        std::vector<std::string> options;
+        std::string file;
+        mode_t mode;
+    };
+    const std::vector<Case> cases{
+        {{"-o", "@/NOTES.COM"}, "NOTES.COM", 0777}, {{"-o", "@/notes.com"}, "notes.com", 0777},
+        {{"--dos", "-o", "@/DOSVIEW"}, "DOSVIEW", 0777}, {{"-o", "@/NOTES.EXE"}, "NOTES.EXE", 0777},
+        {{"-o", "@/notes"}, "notes", 0777}, {{"-o", "@/notes.html"}, "notes.html", 0666},
+        {{"--image", "@/notes.img"}, "notes.img", 0666}, {{"--dos", "--image", "@/dos.img"}, "dos.img", 0666},
+    };
+    for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        for (const Case& c : cases) {
+            std::string command = "umask " + std::to_string(mask / 64) + std::to_string(mask / 8 % 8) +
+                                  std::to_string(mask % 8) + " && exec '" + PAGINA_BUILD_EXECUTABLE + "' '" + source() +
+                                  "'";
+            for (const std::string& option : c.options) command += " '" + in_scratch(option, scratch) + "'";
+            for (const std::string& option : stubs) command += " '" + option + "'";
+            CommandResult run = run_command({"/bin/sh", "-c", command});
+            ASSERT_EQ(run.exit_status, 0) << c.file << ": " << run.err;
+            EXPECT_EQ(mode_of(scratch.file(c.file)), c.mode & ~mask) << c.file << " umask " << std::oct << mask;
+            ::unlink(scratch.file(c.file).c_str());
+        }
+    }
 }
 
 // A banner whose bytes look like UTF-8 without --utf8 is warned about, as
@@ -435,6 +492,34 @@ TEST_F(CommandLine, PageTitleFallsBackOnTheSourcesName) {
     EXPECT_EQ(read_whole_file(scratch.file("notes.html")).rfind("<title>notes.html</title>", 0), 0u);
 }
 
+// A file name is bytes, not always UTF-8: the title made from it shows
+// U+FFFD for what is no UTF-8 character. A --title given must be UTF-8.
+TEST_F(CommandLine, PageTitleFromAFileNameThatIsNoUtf8) {
+    const std::string web_stub = scratch.file("web-stub.html");
+    write_whole_file(web_stub, "<title>PAGINA:WEBTITLE</title><h1>PAGINA:WEBHEADING</h1><!--PAGINA:WEBSCREEN-->PAGINA:WEBTEXT"
+                               "<script type=\"text/plain\" id=\"d\">PAGINA:WEBIMAGE</script>");
+    struct Case {
+        std::string name;
+        std::string title;
+    };
+    for (const Case& c : {Case{"bad\xFF\xFEname.txt", "bad\uFFFD\uFFFDname.txt"}, Case{"caf\xE9.txt", "caf\uFFFD.txt"},
+                          Case{"cut\xC3", "cut\uFFFD"}, Case{"two\xE2\x82.txt", "two\uFFFD.txt"},
+                          Case{"caf\xC3\xA9.txt", "caf\u00E9.txt"}}) {
+        write_whole_file(scratch.file(c.name), "Text\n");
+        CommandResult run = run_builder({scratch.file(c.name), "-o", scratch.file("page.html"), "--web-stub", web_stub});
+        ASSERT_EQ(run.exit_status, 0) << c.title << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        std::string page = read_whole_file(scratch.file("page.html"));
+        EXPECT_EQ(page.substr(0, page.find("</title>")), "<title>" + c.title) << c.title;
+        ::unlink(scratch.file(c.name).c_str());
+    }
+    CommandResult given = run_builder({source(), "-o", scratch.file("given.html"), "--web-stub", web_stub, "--title",
+                                       "bad\xFF"});
+    EXPECT_EQ(given.exit_status, 1);
+    EXPECT_EQ(given.err, "pagina-build: error: the --title text is not valid UTF-8\n");
+    EXPECT_FALSE(file_exists(scratch.file("given.html")));
+}
+
 TEST_F(CommandLine, WarningsArePrintedAndTheBuildGoesOn) {
     write_whole_file(scratch.file("warn.txt"), "x\n~#\n");
     CommandResult run = run_builder({scratch.file("warn.txt"), "--image", scratch.file("w.img")});
@@ -442,6 +527,28 @@ TEST_F(CommandLine, WarningsArePrintedAndTheBuildGoesOn) {
     EXPECT_EQ(run.err, scratch.file("warn.txt") +
                            ":2:1: warning: anchor marker '~#' cut by the line end: it has no name and marks nothing\n");
     EXPECT_TRUE(file_exists(scratch.file("w.img")));
+}
+
+// β comes out as the byte whose glyph is ß: said where it stands, and an
+// error with --werror.
+TEST_F(CommandLine, LookAlikeCharactersAreWarnedAboutWhereTheyStand) {
+    write_whole_file(scratch.file("greek.txt"), "Letters\n\tin science: \u03B1, \u03B2 and \u03C0\n");
+    const std::string warning = scratch.file("greek.txt") +
+                                ":2:17: warning: character U+03B2 '\u03B2' is shown as U+00DF '\u00DF' (code page 437 "
+                                "byte 0xE1), which only looks like it\n";
+    CommandResult run = run_builder({scratch.file("greek.txt"), "--utf8", "--image", scratch.file("g.img")});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, warning);
+    EXPECT_NE(read_whole_file(scratch.file("g.img")).find("\xE0, \xE1 and \xE3"), std::string::npos);
+    CommandResult banner = run_builder({source(), "--utf8", "--check", "--banner", "\u03B2eta"});
+    EXPECT_EQ(banner.exit_status, 0);
+    EXPECT_EQ(banner.err, "--banner:1:1: warning: character U+03B2 '\u03B2' is shown as U+00DF '\u00DF' (code page "
+                          "437 byte 0xE1), which only looks like it\n");
+    CommandResult strict =
+        run_builder({scratch.file("greek.txt"), "--utf8", "--werror", "--image", scratch.file("strict.img")});
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_NE(strict.err.find(":2:17: error: character U+03B2"), std::string::npos) << strict.err;
+    EXPECT_FALSE(file_exists(scratch.file("strict.img")));
 }
 
 TEST_F(CommandLine, CheckWritesNothingAndStatsTellTheFigures) {

@@ -20,7 +20,7 @@ const Mapping mappings[] = {
     {"╗", 0xBB},      {"┐", 0xBF},  {"└", 0xC0},  {"─", 0xC4},  {"┼", 0xC5},  {"╔", 0xC9},
     {"═", 0xCD},      {"╬", 0xCE},  {"╫", 0xD7},  {"┘", 0xD9},  {"┌", 0xDA},  {"█", 0xDB},
     {"▄", 0xDC},      {"▌", 0xDD},  {"▐", 0xDE},  {"▀", 0xDF},  {"α", 0xE0},  {"ß", 0xE1},
-    {"β", 0xE1},      {"Γ", 0xE2},  {"π", 0xE3},  {"Σ", 0xE4},  {"µ", 0xE6},  {"μ", 0xE6},
+    {"Γ", 0xE2},      {"π", 0xE3},  {"Σ", 0xE4},  {"µ", 0xE6},
     {"Ω", 0xEA},      {"∞", 0xEC},  {"∩", 0xEF},  {"≡", 0xF0},  {"±", 0xF1},  {"≥", 0xF2},
     {"⌠", 0xF4},      {"÷", 0xF6},  {"≈", 0xF7},  {"°", 0xF8},  {"∙", 0xF9},  {"·", 0xFA},
     {"√", 0xFB},      {"ⁿ", 0xFC},  {"²", 0xFD},  {"■", 0xFE},  {"\u00A0", 0xFF},
@@ -45,6 +45,41 @@ TEST(Utf8Conversion, GlyphOfEveryByteComesBackAsThatByte) {
     for (int byte = 1; byte < 256; ++byte) {
         EXPECT_EQ(cp437_byte_showing(cp437_to_unicode(static_cast<uint8_t>(byte))), byte) << byte;
     }
+}
+
+// Characters code page 437 has no glyph for, which the byte of a glyph that
+// looks like them shows: the byte, and a warning naming both characters,
+// since readers see, find and copy the other one (β shows as ß on every
+// build: terminals, browsers, DOSBox and Wine).
+TEST(Utf8Conversion, LookAlikesBecomeTheirBytesWithAWarningNamingBoth) {
+    struct LookAlike {
+        const char* utf8;
+        uint8_t byte;
+        const char* message;
+    };
+    const LookAlike cases[] = {
+        {"β", 0xE1, "character U+03B2 'β' is shown as U+00DF 'ß' (code page 437 byte 0xE1), which only looks like it"},
+        {"μ", 0xE6, "character U+03BC 'μ' is shown as U+00B5 'µ' (code page 437 byte 0xE6), which only looks like it"},
+        {"\u2126", 0xEA,
+         "character U+2126 '\u2126' is shown as U+03A9 '\u03A9' (code page 437 byte 0xEA), which only looks like it"},
+        {"∑", 0xE4, "character U+2211 '∑' is shown as U+03A3 'Σ' (code page 437 byte 0xE4), which only looks like it"},
+        {"∈", 0xEE, "character U+2208 '∈' is shown as U+03B5 'ε' (code page 437 byte 0xEE), which only looks like it"},
+        {"ϕ", 0xED, "character U+03D5 'ϕ' is shown as U+03C6 'φ' (code page 437 byte 0xED), which only looks like it"},
+    };
+    for (const LookAlike& c : cases) {
+        BuildResult result = build_text(std::string("ok\nab") + c.utf8 + "cd\n", utf8_options());
+        ASSERT_TRUE(result.ok) << c.utf8;
+        EXPECT_EQ(text_of(result.image), std::string("ok\r\nab") + static_cast<char>(c.byte) + "cd\r\n") << c.utf8;
+        EXPECT_EQ(messages_of(result), std::vector<std::string>{std::string("doc.txt:2:3: warning: ") + c.message});
+    }
+    // These are all: no other character becomes a byte whose glyph it is
+    // not (searched through every code point).
+    std::vector<uint32_t> found;
+    for (uint32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        int16_t byte = cp437_byte_showing(c);
+        if (byte >= 0 && cp437_to_unicode(static_cast<uint8_t>(byte)) != c) found.push_back(c);
+    }
+    EXPECT_EQ(found, (std::vector<uint32_t>{0x03B2, 0x03BC, 0x03D5, 0x2126, 0x2208, 0x2211}));
 }
 
 struct Unmapped {

@@ -50,15 +50,23 @@ std::vector<MessageCase> message_cases() {
           "that picture, or pass --keep-controls to keep the byte"}},
         {"controls kept", "a\x01\x1a\x7f" "b\n", with(false, true), true, {}},
         {"invalid UTF-8 byte", "ab\xff" "c\n", with(true), false,
-         {"doc.txt:1:3: error: invalid UTF-8: byte 0xFF starts no valid sequence"}},
+         {"doc.txt:1:3: error: invalid UTF-8: byte 0xFF starts no valid sequence"
+          "; the file may be in another encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are "
+          "taken as code page 437"}},
         {"overlong UTF-8", "\xc0\x80", with(true), false,
-         {"doc.txt:1:1: error: invalid UTF-8: byte 0xC0 starts no valid sequence",
+         {"doc.txt:1:1: error: invalid UTF-8: byte 0xC0 starts no valid sequence"
+          "; the file may be in another encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are "
+          "taken as code page 437",
           "doc.txt:1:2: error: invalid UTF-8: byte 0x80 starts no valid sequence"}},
         {"UTF-8 cut at the end", "ok\n\xe2\x95", with(true), false,
-         {"doc.txt:2:1: error: invalid UTF-8: byte 0xE2 starts no valid sequence",
+         {"doc.txt:2:1: error: invalid UTF-8: byte 0xE2 starts no valid sequence"
+          "; the file may be in another encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are "
+          "taken as code page 437",
           "doc.txt:2:2: error: invalid UTF-8: byte 0x95 starts no valid sequence"}},
         {"encoded surrogate", "\xed\xa0\x80", with(true), false,
-         {"doc.txt:1:1: error: invalid UTF-8: byte 0xED starts no valid sequence",
+         {"doc.txt:1:1: error: invalid UTF-8: byte 0xED starts no valid sequence"
+          "; the file may be in another encoding (Latin-1 or Windows-1252, say): without --utf8 its bytes are "
+          "taken as code page 437",
           "doc.txt:1:2: error: invalid UTF-8: byte 0xA0 starts no valid sequence",
           "doc.txt:1:3: error: invalid UTF-8: byte 0x80 starts no valid sequence"}},
         {"UTF-8 read as code page 437", "ok\ncaf\xc3\xa9\n", with(false), true,

@@ -107,6 +107,38 @@ TEST(View, EndingSignalsArePassedOnToTheViewer) {
     }
 }
 
+// A viewer killed outright (SIGKILL, as an out-of-memory kill does) puts
+// nothing back itself: the builder, still waiting for it, leaves the
+// alternate screen and the viewer's settings and puts the terminal's modes
+// back, on the alternate screen and on the terminal's own.
+TEST(View, AKilledViewersTerminalIsPutBackByTheBuilder) {
+    for (bool keep_screen : {false, true}) {
+        TempDir dir;
+        write_whole_file(dir.file("draft.txt"), "A draft\n");
+        pagina_test::TerminalSession session;
+        pagina_test::SessionOptions options;
+        options.arguments = {dir.file("draft.txt"), "--view"};
+        options.keep_screen = keep_screen;
+        ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+        ASSERT_TRUE(session.wait_for_text(24, "Row=0001,Col=001")) << session.row_text(24);
+        ASSERT_NE(session.stty_settings(), session.initial_stty_settings()) << "the viewer took no raw mode";
+        EXPECT_EQ(session.screen().alternate_screen(), !keep_screen);
+        std::vector<pid_t> viewers = children_of(session.pid());
+        ASSERT_EQ(viewers.size(), 1u);
+        const size_t before_kill = session.output().size();
+        ASSERT_EQ(kill(viewers[0], SIGKILL), 0);
+        EXPECT_EQ(session.wait_exit(), 128 + SIGKILL) << "keep screen " << keep_screen;
+        session.wait_quiet();
+        EXPECT_EQ(session.stty_settings(), session.initial_stty_settings()) << "keep screen " << keep_screen;
+        EXPECT_FALSE(session.screen().alternate_screen()) << "keep screen " << keep_screen;
+        // The scroll region and colours go back as the viewer's own way out
+        // sends them.
+        const std::string after = session.output().substr(before_kill);
+        EXPECT_NE(after.find(keep_screen ? "\x1b[r" : "\x1b[?1007l"), std::string::npos) << after;
+        EXPECT_NE(after.find("\x1b[0m"), std::string::npos) << after;
+    }
+}
+
 TEST(View, WritesNothingAndTakesNoOutput) {
     TempDir dir;
     write_whole_file(dir.file("draft.txt"), "Draft\n");

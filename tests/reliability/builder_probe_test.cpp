@@ -34,6 +34,10 @@ struct Probe {
     std::string input = "/dev/null";  // standard input
     std::string output;               // standard output: a file, "closed", or empty for a capture file
     bool ignore_sighup = false;
+    // Started in a session of its own, with no controlling terminal.
+    bool new_session = false;
+    // The file-size limit (ulimit -f), in bytes.
+    rlim_t file_size_limit = RLIM_INFINITY;
     double deadline_seconds = 20;
     // Called every millisecond or so while the builder runs.
     std::function<void(pid_t)> meanwhile;
@@ -86,6 +90,10 @@ ProbeResult run_probe(const Probe& probe) {
         dup2(out, 1);
         if (probe.output == "closed") close(1);
         signal(SIGHUP, probe.ignore_sighup ? SIG_IGN : SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
+        if (probe.new_session) setsid();
+        rlimit size{probe.file_size_limit, probe.file_size_limit};
+        if (probe.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &size);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -412,6 +420,78 @@ TEST(BuilderProbes, WarningsAreCappedAndErrorsAlwaysShown) {
                              "(it shows as its code page 437 glyph)");
     EXPECT_EQ(lines[51], dir.file("doc.txt") + ": warning: 9950 more warnings not shown");
 }
+// Under a file-size limit (`ulimit -f 8`) the builder died by SIGXFSZ,
+// status 153, without a word. A write past the limit is an error as a full
+// disk's is: the message names the limit, an earlier output is left as it
+// was, and nothing is half-written: no temporary file, no part of an
+// image on a standard output that is a file.
+TEST(BuilderProbes, AFileSizeLimitIsAnErrorAndLeavesNoPartOfAnOutput) {
+    TempDir dir;
+    const std::string text = document(2000);  // an image of about 60 KB
+    write_whole_file(dir.file("doc.txt"), text);
+    const std::string limit_reached = ": the file-size limit (ulimit -f) of 8192 bytes is reached\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string earlier;  // the output's earlier bytes, or nothing
+        std::string output;   // the output file
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"new viewer", {dir.file("doc.txt"), "-o", dir.file("viewer"), "--stub", stub}, "", dir.file("viewer"),
+         "pagina-build: error: cannot write " + dir.file("viewer") + limit_reached},
+        {"earlier viewer", {dir.file("doc.txt"), "-o", dir.file("viewer"), "--stub", stub}, "the earlier viewer",
+         dir.file("viewer"), "pagina-build: error: cannot write " + dir.file("viewer") + limit_reached},
+        {"new image", {dir.file("doc.txt"), "--image", dir.file("doc.img")}, "", dir.file("doc.img"),
+         "pagina-build: error: cannot write " + dir.file("doc.img") + limit_reached},
+        {"image on standard output", {dir.file("doc.txt"), "--image", "-"}, "", dir.file("stdout.img"),
+         "pagina-build: error: cannot write the standard output" + limit_reached},
+    };
+    for (const Case& c : cases) {
+        if (!c.earlier.empty()) write_whole_file(c.output, c.earlier);
+        Probe probe;
+        probe.arguments = c.arguments;
+        probe.file_size_limit = 8192;
+        if (c.arguments.back() == "-") probe.output = c.output;
+        ProbeResult r = run_probe(probe);
+        EXPECT_FINISHED(r);
+        EXPECT_EQ(r.exit_status, 1) << c.name;
+        EXPECT_EQ(r.err, c.message) << c.name;
+        if (c.earlier.empty() && c.arguments.back() != "-") {
+            EXPECT_FALSE(file_exists(c.output)) << c.name;
+        } else {
+            EXPECT_EQ(read_whole_file(c.output), c.earlier) << c.name << ": the output changed";
+        }
+        for (const std::string& name : dir.names()) EXPECT_EQ(name.rfind(".pagina-", 0), std::string::npos) << name;
+        ::unlink(c.output.c_str());
+    }
+    // Under a limit it fits, the build is whole.
+    Probe fits;
+    fits.arguments = {dir.file("doc.txt"), "--image", dir.file("doc.img")};
+    fits.file_size_limit = 1 << 20;
+    ProbeResult r = run_probe(fits);
+    EXPECT_FINISHED(r);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(read_whole_file(dir.file("doc.img")), image_of(text));
+}
+
+// `-o /dev/tty` with no controlling terminal said "nothing reads from it",
+// the message of a FIFO without a reader: it says what is missing.
+TEST(BuilderProbes, TheTerminalAsAnOutputWithoutAControllingTerminal) {
+    TempDir dir;
+    write_whole_file(dir.file("doc.txt"), document(3));
+    for (const char* option : {"-o", "--image"}) {
+        Probe probe;
+        probe.arguments = {dir.file("doc.txt"), option, "/dev/tty", "--stub", stub};
+        probe.new_session = true;
+        ProbeResult r = run_probe(probe);
+        EXPECT_FINISHED(r);
+        EXPECT_EQ(r.exit_status, 1) << option;
+        EXPECT_EQ(r.err, "pagina-build: error: cannot write /dev/tty: the builder has no controlling terminal\n")
+            << option;
+    }
+}
+
 // SIGINT at many points of a build (the probe found nothing, and this
 // keeps it so): each output is its old bytes or its new ones, whole, and
 // no temporary file is left, whether the signal came before, while or

@@ -1,0 +1,76 @@
+#include "tools/terminal_restore.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "terminal/terminal_sequences.h"
+#include "terminal/terminfo.h"
+
+namespace {
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What the viewer writes on its way out, chosen as the viewer chooses it:
+// the alternate screen where the terminal's description has both of its
+// strings and PAGINA_KEEP_SCREEN=1 does not keep the screen.
+std::string viewer_leave_bytes() {
+    char enter[64], leave[64];
+    const char* keep = std::getenv("PAGINA_KEEP_SCREEN");
+    bool alternate = (keep == nullptr || std::strcmp(keep, "1") != 0) && terminfo::load(std::getenv("TERM")) &&
+                     terminfo::string_capability(terminfo::enter_ca_mode, enter, sizeof enter) ==
+                         terminfo::Lookup::present &&
+                     terminfo::string_capability(terminfo::exit_ca_mode, leave, sizeof leave) ==
+                         terminfo::Lookup::present &&
+                     enter[0] != 0 && leave[0] != 0;
+    if (!alternate) return sequences::leave_sequence;
+    return std::string(sequences::leave_keeping_save_slot) + sequences::alternate_scroll_off + leave;
+}
+
+// Writes to the terminal (opened without blocking), waiting for it a
+// bounded time in all: a terminal that does not read keeps nothing here.
+void write_bounded(int fd, const std::string& bytes) {
+    constexpr int wait_ms = 300;
+    size_t done = 0;
+    for (int waits = 0; done < bytes.size() && waits < wait_ms / 10;) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd writable{fd, POLLOUT, 0};
+            poll(&writable, 1, 10);
+            ++waits;
+        } else {
+            return;
+        }
+    }
+}
+}  // namespace
+
+SavedTerminal::SavedTerminal() {
+    tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (tty_ >= 0 && tcgetattr(tty_, &saved_) != 0) {
+        ::close(tty_);
+        tty_ = -1;
+    }
+}
+
+SavedTerminal::~SavedTerminal() {
+    if (tty_ >= 0) ::close(tty_);
+}
+
+void SavedTerminal::put_back_after(int wait_status) {
+    if (tty_ < 0 || !WIFSIGNALED(wait_status) || tcgetpgrp(tty_) != getpgrp()) return;
+    termios now {};
+    if (tcgetattr(tty_, &now) != 0 || same_modes(now, saved_)) return;
+    write_bounded(tty_, viewer_leave_bytes());
+    tcsetattr(tty_, TCSANOW, &saved_);
+}
