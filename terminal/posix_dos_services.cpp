@@ -33,6 +33,7 @@ extern char** environ;
 
 namespace {
 bool output_is_console = false;
+const char* own_terminal_modes = "";
 
 // Handles are small integers; at most this many printer handles are open.
 constexpr int max_spoolers = 4;
@@ -555,6 +556,10 @@ void ignore_print_signals() {
 }
 }  // namespace
 
+void set_own_terminal_modes(const char* sequence) {
+    own_terminal_modes = sequence;
+}
+
 void set_output_is_console(bool on_console) {
     output_is_console = on_console;
 }
@@ -628,9 +633,11 @@ void dos_close(int16_t handle) {
         if (lseek(handle, 0, SEEK_SET) == 0 && start_lp(spooler->number, handle, pid)) spooler->pid = pid;
     }
     if (spooler == nullptr && printed_on_terminal && isatty(handle)) {
-        // What the text left set on the terminal (a character set, a scroll
-        // region, colours) is put back after it.
+        // What the text left set on the terminal (a character set, modes,
+        // a scroll region, colours) is put back after it, then the
+        // viewer's own modes.
         ssize_t ignored = ::write(handle, sequences::after_print_sequence, sequences::after_print_sequence_length);
+        ignored = ::write(handle, own_terminal_modes, strlen(own_terminal_modes));
         (void)ignored;
     }
     ::close(handle);

@@ -7,6 +7,11 @@
 // output unchanged and the screen is untouched.
 void set_output_is_console(bool on_console);
 
+// What sets the viewer's own modes on the terminal again (an empty
+// string: none), written after the modes are put back to their defaults
+// at the end of a print onto the terminal.
+void set_own_terminal_modes(const char* sequence);
+
 // Reaps the print spoolers that have ended, without waiting for the others;
 // gives how many still run. Called at key waits and at the end.
 int reap_spoolers();

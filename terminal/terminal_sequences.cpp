@@ -242,8 +242,21 @@ const char leave_sequence[] = PAGINA_SAVE_CURSOR PAGINA_WHOLE_SCREEN_REGION PAGI
 const size_t leave_sequence_length = sizeof leave_sequence - 1;
 const char leave_keeping_save_slot[] = PAGINA_WHOLE_SCREEN_REGION PAGINA_DEFAULT_COLOURS;
 
-const char after_print_sequence[] = PAGINA_FIRST_CHARACTER_SET PAGINA_ASCII_AS_FIRST_SET PAGINA_SAVE_CURSOR PAGINA_WHOLE_SCREEN_REGION
-    PAGINA_RESTORE_CURSOR PAGINA_DEFAULT_COLOURS;
+// The soft reset (DECSTR) puts back insert, origin, autowrap, keypad and
+// cursor-key modes, the visible cursor, the character sets, the scroll
+// region and colours; the same modes follow one by one for terminals that
+// have no soft reset, and the reports a terminal sends unasked (mouse,
+// focus, bracketed paste), which not every soft reset turns off.
+const char after_print_sequence[] = PAGINA_FIRST_CHARACTER_SET PAGINA_ASCII_AS_FIRST_SET
+    "\x1b[!p"                  // soft reset
+    "\x1b[4l"                  // replace, not insert
+    "\x1b>"                    // numeric keypad
+    "\x1b[?1l\x1b[?6l\x1b[?7h\x1b[?25h"  // cursor keys, origin, autowrap, cursor shown
+    // Mouse reports of every kind, one mode a sequence (not every
+    // terminal reads a list).
+    "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?1016l"
+    "\x1b[?1004l\x1b[?2004l"  // focus and paste reports
+    PAGINA_SAVE_CURSOR PAGINA_WHOLE_SCREEN_REGION PAGINA_RESTORE_CURSOR PAGINA_DEFAULT_COLOURS;
 const size_t after_print_sequence_length = sizeof after_print_sequence - 1;
 
 void put_leave_to_prompt_row(Output& out, int row, bool erase_row) {

@@ -105,7 +105,10 @@ extern const char leave_keeping_save_slot[];
 
 // After text printed onto a terminal, which may hold any control bytes:
 // the character set back to the first with its default (SI, G0 as ASCII),
-// then leave_sequence.
+// the terminal's modes back to their defaults (a soft reset, then insert,
+// keypad, cursor keys, origin, autowrap, the cursor shown and no mouse,
+// focus or paste reports), then leave_sequence. The viewer's own modes
+// are set again after it.
 extern const char after_print_sequence[];
 extern const size_t after_print_sequence_length;
 

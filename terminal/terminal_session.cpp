@@ -296,6 +296,7 @@ void choose_screen_switches(bool described, bool kitty) {
         append(leave_bytes, leave_length, sequences::alternate_scroll_put_back);
     }
     append(leave_bytes, leave_length, leave);
+    set_own_terminal_modes(sequences::alternate_scroll_on);
 }
 
 // What the terminal's description says: whether it erases in colour,

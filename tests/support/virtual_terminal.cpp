@@ -17,9 +17,11 @@ int colour_index(const VTermColor& colour, bool foreground) {
 }  // namespace
 
 int VirtualTerminal::on_property(int property, void* value, void* self) {
-    if (property == VTERM_PROP_ALTSCREEN) {
-        static_cast<VirtualTerminal*>(self)->alternate_ = static_cast<VTermValue*>(value)->boolean != 0;
-    }
+    VirtualTerminal* terminal = static_cast<VirtualTerminal*>(self);
+    const VTermValue* given = static_cast<VTermValue*>(value);
+    if (property == VTERM_PROP_ALTSCREEN) terminal->alternate_ = given->boolean != 0;
+    if (property == VTERM_PROP_CURSORVISIBLE) terminal->cursor_visible_ = given->boolean != 0;
+    if (property == VTERM_PROP_MOUSE) terminal->mouse_mode_ = given->number;
     return 1;
 }
 
@@ -27,7 +29,8 @@ VirtualTerminal::VirtualTerminal(int rows, int columns) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
-    // Only the switch to and from the alternate screen is watched.
+    // The switch to and from the alternate screen, the cursor's visibility
+    // and mouse reporting are watched.
     static VTermScreenCallbacks callbacks = [] {
         VTermScreenCallbacks c{};
         c.settermprop = [](VTermProp property, VTermValue* value, void* self) {

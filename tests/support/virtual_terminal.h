@@ -67,6 +67,10 @@ public:
     // Whether the alternate screen is shown (a program switched to it, as
     // a real terminal allows); the cells above are then its cells.
     bool alternate_screen() const { return alternate_; }
+    // Whether a program hid the cursor (DECTCEM), and what mouse reports
+    // it asked for (0: none, else VTERM_PROP_MOUSE_CLICK, _DRAG or _MOVE).
+    bool cursor_visible() const { return cursor_visible_; }
+    int mouse_mode() const { return mouse_mode_; }
 
     // The bytes this terminal sends for a key or a character.
     std::string key_bytes(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
@@ -78,6 +82,8 @@ private:
     VTerm* vt_;
     VTermScreen* screen_;
     bool alternate_ = false;
+    bool cursor_visible_ = true;
+    int mouse_mode_ = 0;
 };
 
 // UTF-8 of one code point.
