@@ -134,7 +134,7 @@ TEST(View, AKilledViewersTerminalIsPutBackByTheBuilder) {
         // The scroll region and colours go back as the viewer's own way out
         // sends them.
         const std::string after = session.output().substr(before_kill);
-        EXPECT_NE(after.find(keep_screen ? "\x1b[r" : "\x1b[?1007l"), std::string::npos) << after;
+        EXPECT_NE(after.find("\x1b[r"), std::string::npos) << after;
         EXPECT_NE(after.find("\x1b[0m"), std::string::npos) << after;
     }
 }
