@@ -268,5 +268,6 @@ void put_leave_to_prompt_row(Output& out, int row, bool erase_row) {
 
 const char alternate_scroll_saved_and_on[] = "\x1b[?1007s\x1b[?1007h";
 const char alternate_scroll_put_back[] = "\x1b[?1007r";
+const char alternate_scroll_on[] = "\x1b[?1007h";
 
 }  // namespace sequences

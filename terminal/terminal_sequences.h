@@ -126,5 +126,8 @@ void put_leave_to_prompt_row(Output& out, int row, bool erase_row);
 // before it is set, and put back at the end (XTSAVE, XTRESTORE).
 extern const char alternate_scroll_saved_and_on[];
 extern const char alternate_scroll_put_back[];
+// The mode set again, its saved setting left alone (after a print onto
+// the terminal, which may have turned it off).
+extern const char alternate_scroll_on[];
 
 }  // namespace sequences

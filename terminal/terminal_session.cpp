@@ -294,9 +294,9 @@ void choose_screen_switches(bool described, bool kitty) {
     if (!kitty) {
         append(enter_bytes, enter_length, sequences::alternate_scroll_saved_and_on);
         append(leave_bytes, leave_length, sequences::alternate_scroll_put_back);
+        set_own_terminal_modes(sequences::alternate_scroll_on);
     }
     append(leave_bytes, leave_length, leave);
-    set_own_terminal_modes(sequences::alternate_scroll_on);
 }
 
 // What the terminal's description says: whether it erases in colour,
