@@ -10,6 +10,7 @@
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
 #include "terminal/posix_dos_services.h"
+#include "terminal/preview_link.h"
 #include "terminal/terminal_sequences.h"
 #include "terminal/terminal_session.h"
 
@@ -135,8 +136,15 @@ void finish_terminal_screen() {
 }
 
 Key read_key() {
+    // A live preview's keys to its start line come first, with no frame
+    // between them.
+    Key start_key;
+    if (take_preview_key(start_key)) return start_key;
     for (;;) {
         reap_spoolers();
+        // Told before the frame, so the line on screen is always the one
+        // the builder knows.
+        report_preview_line();
         update_terminal();
         if (input_length > 0) {
             KeyDecoding decoded = decode_key(input, input_length, true, dropping);

@@ -1,10 +1,12 @@
 // The terminal viewer: shows the document of its image slot on the
-// controlling terminal. It takes no arguments and reads no file.
+// controlling terminal. It takes no arguments and reads no file; a builder
+// that shows it as a live preview links to it (terminal/preview_link.h).
 #include <stdio.h>
 #include <string.h>
 
 #include "console/platform.h"
 #include "terminal/posix_dos_services.h"
+#include "terminal/preview_link.h"
 #include "document/image_slot_storage.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_session.h"
@@ -31,6 +33,7 @@ int main(int, char** argv) {
         return 1;
     }
     if (!open_terminal(name)) return 1;
+    open_preview_link();
     start_terminal_screen();
     bind_document(image_slot() + slot_image_position);
     run_viewer();

@@ -6,15 +6,34 @@
 
 namespace {
 std::vector<std::string> printed;
+bool holding = false;
+size_t held_from = 0;
 }  // namespace
 
 void print_message(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!holding) std::fprintf(stderr, "%s\n", text.c_str());
     printed.push_back(text);
+}
+
+void hold_messages() {
+    holding = true;
+    held_from = printed.size();
+}
+
+void release_messages(bool print) {
+    if (holding && print) {
+        for (size_t i = held_from; i < printed.size(); ++i) std::fprintf(stderr, "%s\n", printed[i].c_str());
+    }
+    holding = false;
 }
 
 const std::vector<std::string>& printed_messages() {
     return printed;
+}
+
+void clear_printed_messages() {
+    printed.clear();
+    held_from = 0;
 }
 
 void warn(const std::string& text, bool warnings_are_errors) {

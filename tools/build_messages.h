@@ -10,6 +10,13 @@
 void print_message(const std::string& text);
 // The messages printed so far.
 const std::vector<std::string>& printed_messages();
+// Forgets them: a watch keeps those of its last build only.
+void clear_printed_messages();
+// From now on messages are kept but not printed (a live preview builds
+// while its viewer has the screen) until they are released: printed, or
+// (`print` false) only kept.
+void hold_messages();
+void release_messages(bool print);
 
 // "pagina-build: warning: TEXT"; with `warnings_are_errors` the builder
 // fails with the text instead.

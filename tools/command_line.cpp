@@ -41,6 +41,10 @@ const Option options[] = {
     {nullptr, "--view", nullptr,
      "show the viewer in this terminal at once, writing nothing;\nthe exit status is the viewer's",
      [](CommandLine& l, const std::string&) { l.view = true; }},
+    {nullptr, "--watch", nullptr,
+     "with --view: show the document again at every save of the\nsource or banner file, at the line on top; with -o or\n"
+     "--image: write them again at every save, until Ctrl+C",
+     [](CommandLine& l, const std::string&) { l.watch = true; }},
     {nullptr, "--check", nullptr, "check the source only; write nothing",
      [](CommandLine& l, const std::string&) { l.check = true; }},
     {nullptr, "--stats", nullptr, "print the document's figures on standard output",
@@ -268,6 +272,13 @@ CommandLine parse_command_line(int argc, char** argv) {
 
 void check_command_line(const CommandLine& line) {
     if (line.source.empty()) fail("no source given (see --help)");
+    if (line.watch && !line.view && !line.output && !line.image_output) {
+        fail("--watch shows or writes again at every save; give it --view, -o OUTPUT or --image FILE");
+    }
+    if (line.watch && line.source == "-") fail("--watch watches a source file; standard input ('-') can't be watched");
+    if (line.watch && (line.output == "-" || line.image_output == "-")) {
+        fail("--watch writes its outputs again at every save; write them to files, not to standard output");
+    }
     if (line.output && line.output->empty()) fail("the name given with -o is empty");
     if (line.image_output && line.image_output->empty()) fail("the name given with --image is empty");
     if (line.banner_file && line.banner_file->empty()) fail("the name given with --banner-file is empty");

@@ -18,6 +18,7 @@ struct CommandLine {
     const OutputKind* chosen_kind = nullptr;  // by its option
     std::optional<std::string> title;
     bool view = false;
+    bool watch = false;  // --watch: again at every save
     bool check = false;
     bool stats = false;
     bool help = false;

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
+#include "document/image_format.h"
 #include "tools/atomic_file.h"
 #include "tools/build_failure.h"
 #include "tools/build_inputs.h"
@@ -21,6 +23,7 @@
 #include "tools/command_line.h"
 #include "tools/stats_report.h"
 #include "tools/view_command.h"
+#include "tools/watch_command.h"
 #include "tools/web_page.h"
 
 namespace {
@@ -50,38 +53,92 @@ std::vector<uint8_t> filled(const OutputKind& kind, const std::string& stub_path
     return std::move(program.program);
 }
 
-int run(const CommandLine& line) {
+// What one build makes, in memory: the stub and banner it read, the image
+// and the filled program (when the line asks for one).
+struct Made {
+    Stub stub;
+    std::vector<uint8_t> banner;
+    BuildResult result;
+    uint32_t base = 0;
+    std::vector<uint8_t> program;
+};
+
+Made make(const CommandLine& line) {
     const OutputKind& kind = line.kind();
     const bool makes_program = line.output || line.view;
     if (line.output && *line.output != "-" && kind.check_name) {
         kind.check_name(file_name(*line.output), line.build.warnings_are_errors);
     }
+    Made made;
     std::vector<uint8_t> source = read_source_file(line);
-    std::vector<uint8_t> banner = read_banner(line);
-    Stub stub;
-    if (makes_program || kind.image_base) stub = read_stub(line, kind);
+    made.banner = read_banner(line);
+    if (makes_program || kind.image_base) made.stub = read_stub(line, kind);
     check_outputs_are_new_files(outputs_named(line), files_read(line));
 
     BuildOptions build = line.build;
-    if (kind.image_base) build.base = kind.image_base(stub.bytes.size());
-    BuildResult result = build_image(source, build);
-    report(line.source == "-" ? "<stdin>" : line.source, result.diagnostics, result.unshown_warnings,
+    if (kind.image_base) build.base = kind.image_base(made.stub.bytes.size());
+    made.base = build.base;
+    made.result = build_image(source, build);
+    report(line.source == "-" ? "<stdin>" : line.source, made.result.diagnostics, made.result.unshown_warnings,
            build.warnings_are_errors);
-
-    std::vector<uint8_t> program;
-    if (makes_program) program = filled(kind, stub.path, {stub.bytes, banner, result.image, line.title, fallback_title(line)});
-    if (line.view) {
-        if (line.stats) print_stats(result.stats, build.base);
-        return view(program);
+    if (makes_program) {
+        made.program = filled(kind, made.stub.path, {made.stub.bytes, made.banner, made.result.image, line.title, fallback_title(line)});
     }
+    return made;
+}
+
+// Writes the outputs the line names; gives their names.
+std::string write_made(const CommandLine& line, Made& made) {
     std::vector<Output> outputs;
-    if (line.output) outputs.push_back({{"-o", *line.output}, std::move(program), kind.mode});
-    if (line.image_output) outputs.push_back({{"--image", *line.image_output}, result.image, 0666});
+    if (line.output) outputs.push_back({{"-o", *line.output}, std::move(made.program), line.kind().mode});
+    if (line.image_output) outputs.push_back({{"--image", *line.image_output}, made.result.image, 0666});
     // The figures are printed before any output is in place, so that a
     // standard output that fails leaves none.
     write_outputs(outputs, [&] {
-        if (line.stats) print_stats(result.stats, build.base);
+        if (line.stats) print_stats(made.result.stats, made.base);
     });
+    std::string names;
+    for (const Output& output : outputs) names += (names.empty() ? "" : " and ") + output.file.path;
+    return names;
+}
+
+// The number of lines N can go to: the image's line table count.
+uint16_t image_lines(const std::vector<uint8_t>& image) {
+    if (image.size() < image_entry_count_offset + 2u) return 0;
+    return static_cast<uint16_t>(image[image_entry_count_offset] | image[image_entry_count_offset + 1] << 8);
+}
+
+// --watch: the source and the banner file watched; each change builds
+// again.
+int watch(const CommandLine& line) {
+    std::vector<std::string> files{line.source};
+    if (line.banner_file) files.push_back(*line.banner_file);
+    if (!line.view) {
+        return watch_outputs(files, [&] {
+            Made made = make(line);
+            return write_made(line, made);
+        });
+    }
+    return watch_view(files, [&] {
+        auto made = std::make_shared<Made>(make(line));
+        PreviewBuild preview;
+        preview.program = made->program;
+        preview.lines = image_lines(made->result.image);
+        preview.with_banner = [&line, made](const std::vector<uint8_t>& banner) {
+            return filled(line.kind(), made->stub.path, {made->stub.bytes, banner, made->result.image, line.title, fallback_title(line)});
+        };
+        return preview;
+    });
+}
+
+int run(const CommandLine& line) {
+    if (line.watch) return watch(line);
+    Made made = make(line);
+    if (line.view) {
+        if (line.stats) print_stats(made.result.stats, made.base);
+        return view(made.program);
+    }
+    write_made(line, made);
     return 0;
 }
 

@@ -29,6 +29,7 @@ void pass_on(int signal_number) {
     ending_signal = signal_number;
     if (viewer_pid > 0) kill(static_cast<pid_t>(viewer_pid), signal_number);
 }
+}  // namespace
 
 // While the viewer runs, the builder holds on: it passes ending signals on
 // instead of being ended by them.
@@ -71,15 +72,20 @@ private:
     bool installed_[std::size(passed_signals)] = {};
 };
 
+namespace {
+
 [[noreturn]] void cannot_start(int reason) {
     fail(std::string("cannot start the viewer: ") + std::strerror(reason));
 }
 
 // The child: the viewer, or the reason it could not be run, told through
 // the pipe that closes on a successful exec.
-[[noreturn]] void run_viewer(const ViewerFile& file, const PassedSignals& signals, int told) {
+[[noreturn]] void run_viewer(const ViewerFile& file, const PassedSignals& signals, int told,
+                             const std::vector<std::string>& environment, int kept_fd) {
     signals.release_in_child();
     restore_file_size_signal();
+    for (const std::string& entry : environment) putenv(strdup(entry.c_str()));
+    if (kept_fd >= 0) fcntl(kept_fd, F_SETFD, 0);
     file.exec();
     int reason = errno;
     ssize_t written = write(told, &reason, sizeof reason);
@@ -94,16 +100,10 @@ int wait_for(pid_t child) {
     return status;
 }
 
-// Ends the builder by the signal it passed on, as the viewer was.
-void end_by_passed_signal() {
-    if (ending_signal == 0) return;
-    std::fflush(stderr);
-    ::signal(ending_signal, SIG_DFL);
-    raise(ending_signal);
-}
 }  // namespace
 
-int view(const std::vector<uint8_t>& program) {
+ShownViewer::ShownViewer(const std::vector<uint8_t>& program, const std::vector<std::string>& environment,
+                         int kept_fd) {
     std::string error;
     ViewerFile file = make_viewer_file(program, error);
     if (!file.ready()) fail(error);
@@ -111,31 +111,88 @@ int view(const std::vector<uint8_t>& program) {
     if (pipe2(started, O_CLOEXEC) != 0) cannot_start(errno);
     std::fflush(stdout);
     std::fflush(stderr);
-    int status = 0;
+    terminal_ = std::make_unique<SavedTerminal>();
+    signals_ = std::make_unique<PassedSignals>();
+    pid_t child = fork();
+    if (child == 0) run_viewer(file, *signals_, started[1], environment, kept_fd);
+    close(started[1]);
+    if (child < 0) {
+        close(started[0]);
+        signals_.reset();
+        terminal_.reset();
+        cannot_start(errno);
+    }
+    signals_->hand_on(child);
+    child_ = child;
     ssize_t got = 0;
     int reason = 0;
-    {
-        SavedTerminal terminal;
-        PassedSignals signals;
-        pid_t child = fork();
-        if (child == 0) run_viewer(file, signals, started[1]);
-        close(started[1]);
-        if (child < 0) {
-            close(started[0]);
-            cannot_start(errno);
-        }
-        signals.hand_on(child);
-        while ((got = read(started[0], &reason, sizeof reason)) < 0 && errno == EINTR) {
-        }
-        close(started[0]);
-        file.remove();
-        status = wait_for(child);
-        terminal.put_back_after(status);
+    while ((got = read(started[0], &reason, sizeof reason)) < 0 && errno == EINTR) {
     }
-    if (got > 0) cannot_start(reason);
-    // What was said before the screen was taken over is said again below it.
+    close(started[0]);
+    file.remove();
+    if (got > 0) {
+        wait();
+        cannot_start(reason);
+    }
+}
+
+ShownViewer::~ShownViewer() {
+    if (child_ > 0) end();
+}
+
+bool ShownViewer::ended(int& status) {
+    if (child_ <= 0) return true;
+    pid_t got = waitpid(child_, &status, WNOHANG);
+    if (got != child_) return false;
+    after_end(status);
+    return true;
+}
+
+int ShownViewer::wait() {
+    if (child_ <= 0) return 0;
+    int status = wait_for(child_);
+    after_end(status);
+    return status;
+}
+
+void ShownViewer::after_end(int status) {
+    child_ = -1;
+    terminal_->put_back_after(status);
+    terminal_.reset();
+    signals_.reset();
+}
+
+void ShownViewer::end() {
+    if (child_ <= 0) return;
+    kill(child_, SIGTERM);
+    wait();
+}
+
+bool ShownViewer::signalled() {
+    return ending_signal != 0;
+}
+
+int exit_status_of(int wait_status) {
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1;
+}
+
+void say_messages_again() {
     for (const std::string& message : printed_messages()) std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// Ends the builder by the signal it passed on, as the viewer was.
+void end_by_passed_signal() {
+    if (ending_signal == 0) return;
+    std::fflush(stderr);
+    ::signal(ending_signal, SIG_DFL);
+    raise(ending_signal);
+}
+
+int view(const std::vector<uint8_t>& program) {
+    int status = ShownViewer(program, {}, -1).wait();
+    // What was said before the screen was taken over is said again below it.
+    say_messages_again();
     end_by_passed_signal();
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return exit_status_of(status);
 }

@@ -49,7 +49,7 @@ TEST(Completion, OffersOptionsExtensionsAndFiles) {
     }
     ASSERT_EQ(run_command({"/bin/mkdir", folder.file("nested")}).exit_status, 0);
     const std::vector<CompletionCase> cases = {
-        {"long options by their start", {"--w"}, {"--web-stub", "--werror", "--windows", "--windows-stub"}},
+        {"long options by their start", {"--w"}, {"--watch", "--web-stub", "--werror", "--windows", "--windows-stub"}},
         {"the banner options", {"--ban"}, {"--banner", "--banner-file"}},
         {"options after the source", {"notes.txt", "--vi"}, {"--view"}},
         {"the source: files and folders", {"no"}, {"notes.txt", "notice.txt"}},
@@ -80,7 +80,7 @@ TEST(Completion, OffersEveryOptionOfTheHelp) {
     std::string help = run_command({PAGINA_BUILD_EXECUTABLE, "--help"}).out;
     for (const char* option : {"-o", "--output", "--image", "--view", "--dos", "--html", "--windows", "--terminal",
                                "--title", "--banner", "--banner-file", "--utf8", "--tabs", "--stub", "--dos-stub",
-                               "--web-stub", "--windows-stub", "--help", "-h", "--version", "--check", "--stats"}) {
+                               "--web-stub", "--windows-stub", "--help", "-h", "--version", "--check", "--stats", "--watch"}) {
         EXPECT_TRUE(std::find(offered.begin(), offered.end(), option) != offered.end()) << option;
     }
     for (const std::string& option : offered) {
