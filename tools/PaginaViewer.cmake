@@ -13,6 +13,13 @@
 # (guide_com gives GUIDE.COM). The custom target <target> builds it and is
 # part of `all`.
 #
+# The builder's arguments are written at configure time into a shell
+# script, CMakeFiles/<target>.pagina-build.sh, each quoted as it was given,
+# and the build runs that script: a banner, title or option reaches the
+# builder whole, whatever it holds (';', $(...), quotes), under every
+# generator. SOURCE, BANNER_FILE and a given stub must exist when the
+# project is configured, or be made by the build (GENERATED).
+#
 # Inside this project the builder and the stubs are the project's own
 # targets. Elsewhere, find_package(Pagina) loads this file from an
 # installed Pagina (PaginaConfig.cmake): the installed pagina-build (or
@@ -32,16 +39,119 @@ function(pagina_dos_name target out_var)
   set(${out_var} "${stem}.COM" PARENT_SCOPE)
 endfunction()
 
+# The number of edits (a letter added, dropped or changed, or two side by
+# side swapped) that make one word the other.
+function(pagina_edit_distance a b out_var)
+  string(LENGTH "${a}" a_length)
+  string(LENGTH "${b}" b_length)
+  if(a_length EQUAL 0 OR b_length EQUAL 0)
+    math(EXPR distance "${a_length} + ${b_length}")
+    set(${out_var} ${distance} PARENT_SCOPE)
+    return()
+  endif()
+  set(previous "")
+  foreach(j RANGE ${b_length})
+    list(APPEND previous ${j})
+  endforeach()
+  set(before "")  # the row before previous
+  set(a_last "")
+  foreach(i RANGE 1 ${a_length})
+    math(EXPR i0 "${i} - 1")
+    string(SUBSTRING "${a}" ${i0} 1 a_letter)
+    set(row ${i})
+    set(b_last "")
+    foreach(j RANGE 1 ${b_length})
+      math(EXPR j0 "${j} - 1")
+      string(SUBSTRING "${b}" ${j0} 1 b_letter)
+      list(GET previous ${j0} diagonal)
+      list(GET previous ${j} above)
+      list(GET row ${j0} left)
+      if(NOT a_letter STREQUAL b_letter)
+        math(EXPR diagonal "${diagonal} + 1")
+      endif()
+      math(EXPR above "${above} + 1")
+      math(EXPR left "${left} + 1")
+      set(best ${diagonal})
+      if(above LESS best)
+        set(best ${above})
+      endif()
+      if(left LESS best)
+        set(best ${left})
+      endif()
+      if(before AND a_letter STREQUAL b_last AND a_last STREQUAL b_letter AND NOT a_letter STREQUAL b_letter)
+        math(EXPR j2 "${j} - 2")
+        list(GET before ${j2} swapped)
+        math(EXPR swapped "${swapped} + 1")
+        if(swapped LESS best)
+          set(best ${swapped})
+        endif()
+      endif()
+      list(APPEND row ${best})
+      set(b_last "${b_letter}")
+    endforeach()
+    set(before ${previous})
+    set(previous ${row})
+    set(a_last "${a_letter}")
+  endforeach()
+  list(GET previous ${b_length} distance)
+  set(${out_var} ${distance} PARENT_SCOPE)
+endfunction()
+
+# Stops with the first argument pagina_add_viewer did not take, naming the
+# keyword it most likely misspells (one edit from a short keyword, up to a
+# third of a long one).
+function(pagina_refuse_unknown_arguments target unparsed keywords)
+  foreach(word IN LISTS unparsed)
+    string(TOUPPER "${word}" upper)
+    set(nearest "")
+    foreach(keyword IN LISTS keywords)
+      pagina_edit_distance("${upper}" "${keyword}" edits)
+      if(nearest STREQUAL "" OR edits LESS best)
+        set(nearest ${keyword})
+        set(best ${edits})
+      endif()
+    endforeach()
+    string(LENGTH "${nearest}" letters)
+    math(EXPR allowed "${letters} / 3")
+    if(allowed LESS 1)
+      set(allowed 1)
+    endif()
+    if(NOT best GREATER allowed)
+      message(FATAL_ERROR "pagina_add_viewer(${target}): unknown keyword ${word}; did you mean ${nearest}?")
+    endif()
+  endforeach()
+  message(FATAL_ERROR "pagina_add_viewer(${target}): unknown arguments: ${unparsed} (the kinds are DOS, WEB and "
+                      "WINDOWS; none makes a terminal viewer)")
+endfunction()
+
+# Stops when a file the viewer is made from neither exists nor is made by
+# the build (a source file marked GENERATED).
+function(pagina_require_file target keyword path)
+  get_source_file_property(generated "${path}" GENERATED)
+  if(NOT EXISTS "${path}" AND NOT generated)
+    message(FATAL_ERROR "pagina_add_viewer(${target}): ${keyword} ${path} does not exist")
+  endif()
+endfunction()
+
+# One argument of the builder's command, quoted for the shell: every byte
+# as it is, ';', '$' and quotes included.
+function(pagina_shell_quote text out_var)
+  string(REPLACE "'" "'\\''" quoted "${text}")
+  set(${out_var} "'${quoted}'" PARENT_SCOPE)
+endfunction()
+
 function(pagina_add_viewer target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "UTF8;DOS;WEB;WINDOWS;KEEP_CONTROLS;WERROR"
-    "SOURCE;BANNER;BANNER_FILE;OUTPUT;TABS;STUB;DOS_STUB;WEB_STUB;WINDOWS_STUB;TITLE" "OPTIONS")
+  set(flags UTF8 DOS WEB WINDOWS KEEP_CONTROLS WERROR)
+  set(values SOURCE BANNER BANNER_FILE OUTPUT TABS STUB DOS_STUB WEB_STUB WINDOWS_STUB TITLE)
+  set(lists OPTIONS)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "${flags}" "${values}" "${lists}")
   if(ARG_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "pagina_add_viewer(${target}): unknown arguments: ${ARG_UNPARSED_ARGUMENTS} (the kinds are DOS, WEB and WINDOWS; none makes a terminal viewer)")
+    pagina_refuse_unknown_arguments(${target} "${ARG_UNPARSED_ARGUMENTS}" "${flags};${values};${lists}")
   endif()
   if(ARG_KEYWORDS_MISSING_VALUES)
     message(FATAL_ERROR "pagina_add_viewer(${target}): ${ARG_KEYWORDS_MISSING_VALUES} given without a value")
   endif()
-  if(NOT ARG_SOURCE)
+  if(NOT DEFINED ARG_SOURCE OR ARG_SOURCE STREQUAL "")
     message(FATAL_ERROR "pagina_add_viewer(${target}): SOURCE is required")
   endif()
   if(DEFINED ARG_BANNER AND ARG_BANNER_FILE)
@@ -54,6 +164,7 @@ function(pagina_add_viewer target)
     message(FATAL_ERROR "pagina_add_viewer(${target}): WINDOWS takes no DOS or WEB")
   endif()
   get_filename_component(source "${ARG_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  pagina_require_file(${target} SOURCE "${source}")
   if(ARG_OUTPUT)
     get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   elseif(ARG_DOS)
@@ -79,32 +190,38 @@ function(pagina_add_viewer target)
     set(depends "${PAGINA_BUILD_EXECUTABLE}")
   endif()
 
-  set(command "${builder}" "${source}" -o "${output}")
+  # The builder's arguments after the output, each one word whatever it
+  # holds (a banner "a;b;c", a title with $(...)): they are written into a
+  # script the build runs, never into a make or Ninja rule.
+  set(arguments "")
   list(APPEND depends "${source}")
   if(ARG_UTF8)
-    list(APPEND command --utf8)
+    list(APPEND arguments --utf8)
   endif()
   if(DEFINED ARG_TABS)
-    list(APPEND command --tabs ${ARG_TABS})
+    list(APPEND arguments --tabs "${ARG_TABS}")
   endif()
   if(ARG_KEEP_CONTROLS)
-    list(APPEND command --keep-controls)
+    list(APPEND arguments --keep-controls)
   endif()
   if(ARG_WERROR)
-    list(APPEND command --werror)
+    list(APPEND arguments --werror)
   endif()
+  set(text_arguments "")  # BANNER and TITLE, which may hold ';'
   if(ARG_BANNER_FILE)
     get_filename_component(banner_file "${ARG_BANNER_FILE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    list(APPEND command --banner-file "${banner_file}")
+    pagina_require_file(${target} BANNER_FILE "${banner_file}")
+    list(APPEND arguments --banner-file "${banner_file}")
     list(APPEND depends "${banner_file}")
   elseif(DEFINED ARG_BANNER)
-    list(APPEND command "--banner=${ARG_BANNER}")
+    pagina_shell_quote("--banner=${ARG_BANNER}" quoted)
+    string(APPEND text_arguments " ${quoted}")
   endif()
 
   # The stub: the one given, else this project's own stub target, else the
   # one installed with the package that find_package(Pagina) found.
   if(ARG_DOS)
-    list(APPEND command --dos)
+    list(APPEND arguments --dos)
     set(kind DOS)
     set(stub_what "DOS viewer stub" DOS_STUB)
     set(stub_option --dos-stub)
@@ -112,9 +229,10 @@ function(pagina_add_viewer target)
     set(stub_target pagina_dos_stub)
     set(project_stub "${PAGINA_DOS_STUB}")
   elseif(ARG_WEB)
-    list(APPEND command --html)
+    list(APPEND arguments --html)
     if(DEFINED ARG_TITLE)
-      list(APPEND command "--title=${ARG_TITLE}")
+      pagina_shell_quote("--title=${ARG_TITLE}" quoted)
+      string(APPEND text_arguments " ${quoted}")
     endif()
     set(kind WEB)
     set(stub_what "web viewer stub" WEB_STUB)
@@ -123,7 +241,7 @@ function(pagina_add_viewer target)
     set(stub_target pagina_web_stub)
     set(project_stub "${PAGINA_WEB_STUB}")
   elseif(ARG_WINDOWS)
-    list(APPEND command --windows)
+    list(APPEND arguments --windows)
     set(kind WINDOWS)
     set(stub_what "Windows viewer stub" WINDOWS_STUB)
     set(stub_option --windows-stub)
@@ -133,7 +251,7 @@ function(pagina_add_viewer target)
   else()
     # The kind is said, not left to the output's name (a terminal viewer
     # may be named guide.exe).
-    list(APPEND command --terminal)
+    list(APPEND arguments --terminal)
     set(kind TERMINAL)
     set(stub_what "terminal viewer stub" STUB)
     set(stub_option --stub)
@@ -144,10 +262,12 @@ function(pagina_add_viewer target)
   set(target_depends "")
   if(given_stub)
     get_filename_component(given_stub "${given_stub}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    list(APPEND command ${stub_option} "${given_stub}")
+    list(GET stub_what 1 argument)
+    pagina_require_file(${target} ${argument} "${given_stub}")
+    list(APPEND arguments ${stub_option} "${given_stub}")
     list(APPEND depends "${given_stub}")
   elseif(TARGET ${stub_target})
-    list(APPEND command ${stub_option} "${project_stub}")
+    list(APPEND arguments ${stub_option} "${project_stub}")
     list(APPEND depends "${project_stub}")
     list(APPEND target_depends ${stub_target})
   elseif(DEFINED Pagina_${kind}_STUB)
@@ -157,10 +277,9 @@ function(pagina_add_viewer target)
       message(FATAL_ERROR "pagina_add_viewer(${target}): the Pagina found has no ${what} installed; "
                           "install one or give it with ${argument}")
     endif()
-    list(APPEND command ${stub_option} "${Pagina_${kind}_STUB}")
+    list(APPEND arguments ${stub_option} "${Pagina_${kind}_STUB}")
     list(APPEND depends "${Pagina_${kind}_STUB}")
   endif()
-  list(APPEND command ${ARG_OPTIONS})
 
   # Two viewers made into one file would each replace the other.
   get_property(owner GLOBAL PROPERTY "PAGINA_VIEWER_OUTPUT ${output}")
@@ -169,32 +288,54 @@ function(pagina_add_viewer target)
   endif()
   set_property(GLOBAL PROPERTY "PAGINA_VIEWER_OUTPUT ${output}" ${target})
 
-  get_filename_component(name "${output}" NAME)
-  get_filename_component(output_folder "${output}" DIRECTORY)
-  set(command "${CMAKE_COMMAND}" -E make_directory "${output_folder}" COMMAND ${command})
   # A build-system target and a file of one name in the top build folder
-  # (pagina_add_viewer(guide ...) making ./guide) are one make target, a
-  # circular dependency that rebuilds the viewer every time. Such an output
-  # is then a by-product, and a stamp beside the target's own files says
-  # when it was made.
+  # (pagina_add_viewer(notes ...) making ./notes) are one name to make
+  # (a circular dependency) and to Ninja ("multiple rules generate notes").
+  # Such a viewer is made beside the target's own files, and the target
+  # copies it into place whenever it differs.
+  get_filename_component(name "${output}" NAME)
   file(RELATIVE_PATH relative_output "${CMAKE_BINARY_DIR}" "${output}")
+  set(made "${output}")
   if(relative_output STREQUAL target)
-    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.pagina-made")
-    add_custom_command(OUTPUT "${stamp}"
-      BYPRODUCTS "${output}"
-      COMMAND ${command}
-      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
-      DEPENDS ${depends}
-      COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
-      VERBATIM)
-    add_custom_target(${target} ALL DEPENDS "${stamp}")
-  else()
-    add_custom_command(OUTPUT "${output}"
-      COMMAND ${command}
-      DEPENDS ${depends}
-      COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
-      VERBATIM)
+    set(made "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.pagina/${name}")
+  endif()
+  get_filename_component(made_folder "${made}" DIRECTORY)
+  set(made_option -o)
+
+  # The script that runs the builder ($1): written at configure time, and
+  # only when its text changes, so that a changed banner makes the viewer
+  # again and an unchanged one does not.
+  string(CONCAT script_text "#!/bin/sh\n# Made by pagina_add_viewer(${target}): the image builder ($1) and the "
+                            "viewer's\n# arguments, each exactly as given.\nexec \"$1\"")
+  foreach(argument IN LISTS source made_option made arguments)
+    pagina_shell_quote("${argument}" quoted)
+    string(APPEND script_text " ${quoted}")
+  endforeach()
+  string(APPEND script_text "${text_arguments}")
+  foreach(option IN LISTS ARG_OPTIONS)
+    pagina_shell_quote("${option}" quoted)
+    string(APPEND script_text " ${quoted}")
+  endforeach()
+  string(APPEND script_text "\n")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.pagina-build.sh")
+  file(WRITE "${script}.new" "${script_text}")
+  configure_file("${script}.new" "${script}" COPYONLY)
+  file(REMOVE "${script}.new")
+  list(APPEND depends "${script}")
+
+  add_custom_command(OUTPUT "${made}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${made_folder}"
+    COMMAND /bin/sh "${script}" "${builder}"
+    DEPENDS ${depends}
+    COMMENT "Making the viewer ${name} from ${ARG_SOURCE}"
+    VERBATIM)
+  if(made STREQUAL output)
     add_custom_target(${target} ALL DEPENDS "${output}")
+  else()
+    add_custom_target(${target} ALL
+      COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${made}" "${output}"
+      DEPENDS "${made}"
+      VERBATIM)
   endif()
   if(target_depends)
     add_dependencies(${target} ${target_depends})

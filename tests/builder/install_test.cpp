@@ -177,42 +177,55 @@ TEST_F(InstalledBuilder, ACopiedPrefixWithoutAStubFindsNoneElsewhere) {
     EXPECT_FALSE(file_exists(scratch->file("LONE.COM")));
 }
 
-TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
-    std::string project = scratch->file("project");
-    ASSERT_EQ(run_command({"/bin/mkdir", "-p", project}).exit_status, 0);
-    write_whole_file(project + "/guide.txt", "A guide with a box: \u2554\u2550\u2557\n");
-    write_whole_file(project + "/CMakeLists.txt",
-               "cmake_minimum_required(VERSION 3.20)\n"
-               "project(UsesPagina NONE)\n"
-               "include(\"" + installed("share/pagina/cmake/PaginaViewer.cmake") + "\")\n"
-               "pagina_add_viewer(guide SOURCE guide.txt BANNER \"Guide banner\" UTF8)\n"
-               "pagina_add_viewer(notes SOURCE guide.txt UTF8 OUTPUT viewers/notes)\n");
-    std::string build = scratch->file("project-build");
-    CommandResult configure = run_command({PAGINA_CMAKE_COMMAND, "-S", project, "-B", build});
-    ASSERT_EQ(configure.exit_status, 0) << configure.out << configure.err;
-    CommandResult made = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
-    ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
-    std::vector<uint8_t> viewer = read_bytes(build + "/guide");
-    std::vector<uint8_t> image = image_in_slot(viewer);
-    ASSERT_GT(image.size(), 6u);
-    std::string text(image.begin() + 6, image.begin() + 6 + image[0]);
-    EXPECT_EQ(text, "A guide with a box: \xC9\xCD\xBB\r\n");
-    std::vector<uint8_t> banner = banner_in_slot(viewer);
-    EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Guide banner");
-    EXPECT_TRUE(file_exists(build + "/viewers/notes"));
-    EXPECT_EQ(made.out.find("Circular"), std::string::npos) << made.out;
+// The generators a project is built with in these tests: CMake's two
+// common ones.
+const char* const generators[] = {"Unix Makefiles", "Ninja"};
 
-    // Built again with nothing changed, the project does no work; with the
-    // source touched, both viewers are made again.
-    CommandResult again = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
-    ASSERT_EQ(again.exit_status, 0) << again.out << again.err;
-    EXPECT_EQ(again.out.find("Making the viewer"), std::string::npos) << again.out;
-    EXPECT_EQ(again.out.find("Circular"), std::string::npos) << again.out;
-    ASSERT_EQ(run_command({"/bin/sh", "-c", "sleep 1; touch '" + project + "/guide.txt'"}).exit_status, 0);
-    CommandResult changed = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
-    ASSERT_EQ(changed.exit_status, 0) << changed.out << changed.err;
-    EXPECT_NE(changed.out.find("Making the viewer guide "), std::string::npos) << changed.out;
-    EXPECT_NE(changed.out.find("Making the viewer notes "), std::string::npos) << changed.out;
+TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
+    for (const std::string generator : generators) {
+        SCOPED_TRACE(generator);
+        std::string project = scratch->file("project-" + generator.substr(0, 4));
+        ASSERT_EQ(run_command({"/bin/mkdir", "-p", project}).exit_status, 0);
+        write_whole_file(project + "/guide.txt", "A guide with a box: \u2554\u2550\u2557\n");
+        write_whole_file(project + "/CMakeLists.txt",
+                   "cmake_minimum_required(VERSION 3.20)\n"
+                   "project(UsesPagina NONE)\n"
+                   "include(\"" + installed("share/pagina/cmake/PaginaViewer.cmake") + "\")\n"
+                   "pagina_add_viewer(guide SOURCE guide.txt BANNER \"Guide banner\" UTF8)\n"
+                   "pagina_add_viewer(notes SOURCE guide.txt UTF8 OUTPUT viewers/notes)\n");
+        std::string build = project + "/build";
+        CommandResult configure = run_command({PAGINA_CMAKE_COMMAND, "-G", generator, "-S", project, "-B", build});
+        ASSERT_EQ(configure.exit_status, 0) << configure.out << configure.err;
+        CommandResult made = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+        ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
+        std::vector<uint8_t> viewer = read_bytes(build + "/guide");
+        std::vector<uint8_t> image = image_in_slot(viewer);
+        ASSERT_GT(image.size(), 6u);
+        std::string text(image.begin() + 6, image.begin() + 6 + image[0]);
+        EXPECT_EQ(text, "A guide with a box: \xC9\xCD\xBB\r\n");
+        std::vector<uint8_t> banner = banner_in_slot(viewer);
+        EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 13), "Guide banner");
+        EXPECT_TRUE(file_exists(build + "/viewers/notes"));
+        EXPECT_EQ(made.out.find("Circular"), std::string::npos) << made.out;
+
+        // Built again with nothing changed, the project does no work; with the
+        // source touched, both viewers are made again.
+        CommandResult again = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+        ASSERT_EQ(again.exit_status, 0) << again.out << again.err;
+        EXPECT_EQ(again.out.find("Making the viewer"), std::string::npos) << again.out;
+        EXPECT_EQ(again.out.find("Circular"), std::string::npos) << again.out;
+        ASSERT_EQ(run_command({"/bin/sh", "-c", "sleep 1; touch '" + project + "/guide.txt'"}).exit_status, 0);
+        CommandResult changed = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+        ASSERT_EQ(changed.exit_status, 0) << changed.out << changed.err;
+        EXPECT_NE(changed.out.find("Making the viewer guide "), std::string::npos) << changed.out;
+        EXPECT_NE(changed.out.find("Making the viewer notes "), std::string::npos) << changed.out;
+        // A viewer deleted from the build folder is made again.
+        ASSERT_EQ(std::remove((build + "/guide").c_str()), 0);
+        CommandResult deleted = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+        ASSERT_EQ(deleted.exit_status, 0) << deleted.out << deleted.err;
+        EXPECT_TRUE(read_bytes(build + "/guide") == viewer);
+        EXPECT_TRUE(is_executable(build + "/guide"));
+    }
 }
 
 // Another project's CMake, configured (and built when asked) against an
@@ -222,13 +235,14 @@ struct ProjectRun {
     CommandResult build;
 };
 
-ProjectRun run_project(const std::string& folder, const std::string& lists, const std::string& prefix, bool build) {
+ProjectRun run_project(const std::string& folder, const std::string& lists, const std::string& prefix, bool build,
+                       const std::string& generator = "Unix Makefiles") {
     EXPECT_EQ(run_command({"/bin/mkdir", "-p", folder}).exit_status, 0);
     write_whole_file(folder + "/CMakeLists.txt", lists);
     write_whole_file(folder + "/notes.txt", "Notes of the project\n~1Ecoloured~07 line\n");
     ProjectRun run;
-    run.configure = run_command(
-        {PAGINA_CMAKE_COMMAND, "-S", folder, "-B", folder + "/build", "-DCMAKE_PREFIX_PATH=" + prefix});
+    run.configure = run_command({PAGINA_CMAKE_COMMAND, "-G", generator, "-S", folder, "-B", folder + "/build",
+                                 "-DCMAKE_PREFIX_PATH=" + prefix});
     if (build && run.configure.exit_status == 0) {
         run.build = run_command({PAGINA_CMAKE_COMMAND, "--build", folder + "/build"});
     }
@@ -250,53 +264,134 @@ const std::string project_head =
     "cmake_minimum_required(VERSION 3.20)\n"
     "project(Notes LANGUAGES NONE)\n";
 
-// The small project of the README: find_package(Pagina), then one viewer
-// of each build this Pagina has stubs for, each the same file the
-// installed builder makes by hand.
+// The small project of the README, its own line first: find_package(Pagina),
+// then one viewer of each build this Pagina has stubs for, each the same
+// file the installed builder makes by hand, with either generator (Ninja
+// refused the README's line: its output and its target share a name).
 TEST_F(InstalledBuilder, FindPackageMakesEveryKindOfViewerWithTheInstalledStubs) {
     struct Kind {
-        std::string call;     // pagina_add_viewer's arguments after the target
-        std::string target;
-        std::string file;     // the output, in the project's build folder
+        std::string call;                  // pagina_add_viewer's arguments
+        std::string file;                  // the output, in the project's build folder
         std::vector<std::string> options;  // the same viewer by hand
     };
-    // A terminal viewer whose name would say another kind stays one.
-    std::vector<Kind> kinds{{"", "notes", "notes", {}}, {"OUTPUT notes.exe", "notes_named", "notes.exe", {"--terminal"}}};
+    std::vector<Kind> kinds{
+        {"notes SOURCE notes.txt BANNER \"My Notes\" UTF8", "notes", {"--banner", "My Notes", "--utf8"}},
+        // A terminal viewer whose name would say another kind stays one.
+        {"notes_named OUTPUT notes.exe SOURCE notes.txt BANNER \"Notes\"", "notes.exe",
+         {"--banner", "Notes", "--terminal"}}};
 #ifdef PAGINA_DOS_VIEWERS
-    kinds.push_back({"DOS", "notes_com", "NOTES.COM", {"--dos"}});
+    kinds.push_back({"notes_com DOS SOURCE notes.txt BANNER \"Notes\"", "NOTES.COM", {"--banner", "Notes", "--dos"}});
 #endif
 #ifdef PAGINA_WEB_VIEWERS
-    kinds.push_back({"WEB TITLE \"Notes page\"", "notes_page", "notes_page.html", {"--html", "--title", "Notes page"}});
+    kinds.push_back({"notes_page WEB TITLE \"Notes page\" SOURCE notes.txt BANNER \"Notes\"", "notes_page.html",
+                     {"--banner", "Notes", "--html", "--title", "Notes page"}});
 #endif
 #ifdef PAGINA_WINDOWS_VIEWERS
-    kinds.push_back({"WINDOWS", "notes_exe", "notes_exe.EXE", {"--windows"}});
+    kinds.push_back({"notes_exe WINDOWS SOURCE notes.txt BANNER \"Notes\"", "notes_exe.EXE",
+                     {"--banner", "Notes", "--windows"}});
 #endif
     std::string lists = project_head + "find_package(Pagina " PAGINA_VERSION " REQUIRED)\n"
                                        "message(STATUS \"Pagina ${Pagina_VERSION}\")\n";
-    for (const Kind& kind : kinds) {
-        lists += "pagina_add_viewer(" + kind.target + " " + kind.call + " SOURCE notes.txt BANNER \"Notes\")\n";
+    for (const Kind& kind : kinds) lists += "pagina_add_viewer(" + kind.call + ")\n";
+    for (const std::string generator : generators) {
+        SCOPED_TRACE(generator);
+        std::string folder = scratch->file("notes-project-" + generator.substr(0, 4));
+        ProjectRun run = run_project(folder, lists, installed(""), true, generator);
+        ASSERT_EQ(run.configure.exit_status, 0) << run.configure.out << run.configure.err;
+        EXPECT_NE(run.configure.out.find("Pagina " PAGINA_VERSION "\n"), std::string::npos) << run.configure.out;
+        ASSERT_EQ(run.build.exit_status, 0) << run.build.out << run.build.err;
+        // The builder warns about the terminal viewer named .exe alone: the
+        // DOS name is one DOS runs.
+        std::string said = run.build.out + run.build.err;
+        size_t warning = said.find("warning");
+        ASSERT_NE(warning, std::string::npos) << said;
+        EXPECT_NE(said.find("notes.exe' is that of a Windows viewer", warning), std::string::npos) << said;
+        EXPECT_EQ(said.find("warning", warning + 1), std::string::npos) << said;
+        for (const Kind& kind : kinds) {
+            std::vector<std::string> command{installed("bin/pagina-build"), folder + "/notes.txt", "-o",
+                                             scratch->file("by-hand-" + kind.file)};
+            command.insert(command.end(), kind.options.begin(), kind.options.end());
+            CommandResult by_hand = run_command(command);
+            ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
+            std::vector<uint8_t> made = read_bytes(folder + "/build/" + kind.file);
+            EXPECT_FALSE(made.empty()) << kind.file;
+            EXPECT_TRUE(made == read_bytes(scratch->file("by-hand-" + kind.file))) << kind.file;
+        }
+        // Built again with nothing changed, nothing is made again.
+        CommandResult again = run_command({PAGINA_CMAKE_COMMAND, "--build", folder + "/build"});
+        ASSERT_EQ(again.exit_status, 0) << again.out << again.err;
+        EXPECT_EQ(again.out.find("Making the viewer"), std::string::npos) << again.out;
     }
-    std::string folder = scratch->file("notes-project");
-    ProjectRun run = run_project(folder, lists, installed(""), true);
-    ASSERT_EQ(run.configure.exit_status, 0) << run.configure.out << run.configure.err;
-    EXPECT_NE(run.configure.out.find("Pagina " PAGINA_VERSION "\n"), std::string::npos) << run.configure.out;
-    ASSERT_EQ(run.build.exit_status, 0) << run.build.out << run.build.err;
-    // The builder warns about the terminal viewer named .exe alone: the DOS
-    // name is one DOS runs.
-    std::string said = run.build.out + run.build.err;
-    size_t warning = said.find("warning");
-    ASSERT_NE(warning, std::string::npos) << said;
-    EXPECT_NE(said.find("notes.exe' is that of a Windows viewer", warning), std::string::npos) << said;
-    EXPECT_EQ(said.find("warning", warning + 1), std::string::npos) << said;
-    for (const Kind& kind : kinds) {
-        std::vector<std::string> command{installed("bin/pagina-build"), folder + "/notes.txt", "-o",
-                                         scratch->file("by-hand-" + kind.file), "--banner", "Notes"};
-        command.insert(command.end(), kind.options.begin(), kind.options.end());
-        CommandResult by_hand = run_command(command);
-        ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
-        std::vector<uint8_t> made = read_bytes(folder + "/build/" + kind.file);
-        EXPECT_FALSE(made.empty()) << kind.file;
-        EXPECT_TRUE(made == read_bytes(scratch->file("by-hand-" + kind.file))) << kind.file;
+}
+
+// A banner, a title or an option reaches the builder as written, whatever
+// it holds: ';' (a CMake list's separator), $(...) (make's and Ninja's
+// syntax), quotes, backslashes, a generator expression's form. Each viewer
+// is the one the builder makes from the same text given by hand.
+TEST_F(InstalledBuilder, BannersAndTitlesReachTheBuilderAsWritten) {
+    const std::vector<std::string> texts{
+        "a;b;c", "Costs $(MAKE) today", "$(id) stays", "$$ and $ alone and $", "'single' \"double\" `back`",
+        "back\\slash\\", "$<1:genex> ${NOT_EXPANDED}", "100% #hash ~~tilde &amp; <b>", "  spaces  at ends  ",
+        ";;", "a;", "\\;escaped",
+    };
+    std::string lists = project_head + "find_package(Pagina REQUIRED)\n";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // A bracket argument: CMake itself takes every byte as it is.
+        const std::string text = "[==[" + texts[i] + "]==]";
+        lists += "pagina_add_viewer(banner" + std::to_string(i) + " SOURCE notes.txt BANNER " + text + ")\n";
+#ifdef PAGINA_WEB_VIEWERS
+        lists += "pagina_add_viewer(title" + std::to_string(i) + " WEB SOURCE notes.txt TITLE " + text + ")\n";
+        lists += "pagina_add_viewer(option" + std::to_string(i) + " WEB SOURCE notes.txt OPTIONS [==[--title=" +
+                 texts[i] + "]==])\n";
+#endif
+    }
+    for (const std::string generator : generators) {
+        SCOPED_TRACE(generator);
+        std::string folder = scratch->file("verbatim-" + generator.substr(0, 4));
+        ProjectRun run = run_project(folder, lists, installed(""), true, generator);
+        ASSERT_EQ(run.configure.exit_status, 0) << run.configure.out << run.configure.err;
+        ASSERT_EQ(run.build.exit_status, 0) << run.build.out << run.build.err;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            struct Made {
+                std::string file;
+                std::vector<std::string> options;
+            };
+            std::vector<Made> made{{"banner" + std::to_string(i), {"--terminal", "--banner", texts[i]}}};
+#ifdef PAGINA_WEB_VIEWERS
+            made.push_back({"title" + std::to_string(i) + ".html", {"--html", "--title", texts[i]}});
+            made.push_back({"option" + std::to_string(i) + ".html", {"--html", "--title", texts[i]}});
+#endif
+            for (const Made& m : made) {
+                std::vector<std::string> command{installed("bin/pagina-build"), folder + "/notes.txt", "-o",
+                                                 scratch->file("by-hand-" + m.file)};
+                command.insert(command.end(), m.options.begin(), m.options.end());
+                CommandResult by_hand = run_command(command);
+                ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
+                EXPECT_TRUE(read_bytes(folder + "/build/" + m.file) == read_bytes(scratch->file("by-hand-" + m.file)))
+                    << m.file << ": " << texts[i];
+            }
+        }
+    }
+}
+
+// A source the build makes (an output of a custom command) is no missing
+// file: it is made first, then the viewer of it.
+TEST_F(InstalledBuilder, AGeneratedSourceIsMadeBeforeItsViewer) {
+    const std::string lists = project_head + "find_package(Pagina REQUIRED)\n"
+                              "add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.txt\n"
+                              "  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/notes.txt made.txt\n"
+                              "  DEPENDS notes.txt)\n"
+                              "pagina_add_viewer(made SOURCE ${CMAKE_CURRENT_BINARY_DIR}/made.txt BANNER Made)\n";
+    for (const std::string generator : generators) {
+        SCOPED_TRACE(generator);
+        std::string folder = scratch->file("generated-" + generator.substr(0, 4));
+        ProjectRun run = run_project(folder, lists, installed(""), true, generator);
+        ASSERT_EQ(run.configure.exit_status, 0) << run.configure.out << run.configure.err;
+        ASSERT_EQ(run.build.exit_status, 0) << run.build.out << run.build.err;
+        std::vector<uint8_t> image = image_in_slot(read_bytes(folder + "/build/made"));
+        ASSERT_GT(image.size(), 6u);
+        EXPECT_EQ(std::string(image.begin() + 6, image.begin() + 6 + image[0]),
+                  "Notes of the project\r\n~1Ecoloured~07 line\r\n");
     }
 }
 
@@ -312,7 +407,7 @@ TEST_F(InstalledBuilder, ADosViewerWithoutOutputIsNamedAsDosRunsIt) {
     std::string folder = scratch->file("dos-names");
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string one = project_head + "find_package(Pagina REQUIRED)\n" +
-                          "pagina_add_viewer(" + cases[i].target + " DOS SOURCE notes.txt DOS_STUB stub.bin)\n"
+                          "pagina_add_viewer(" + cases[i].target + " DOS SOURCE notes.txt DOS_STUB notes.txt)\n"
                           "get_property(file TARGET " + cases[i].target + " PROPERTY PAGINA_VIEWER_FILE)\n"
                           "message(STATUS \"makes ${file}\")\n";
         std::string case_folder = folder + "/" + std::to_string(i);
@@ -349,6 +444,23 @@ TEST_F(InstalledBuilder, FindPackageRefusesWhatThePrefixCannotGive) {
         {"a kind the function does not know",
          "find_package(Pagina REQUIRED)\npagina_add_viewer(page HTML SOURCE notes.txt)\n",
          "pagina_add_viewer(page): unknown arguments: HTML"},
+        {"a misspelt keyword", "find_package(Pagina REQUIRED)\npagina_add_viewer(notes SOURCE notes.txt BANER \"My Notes\")\n",
+         "pagina_add_viewer(notes): unknown keyword BANER; did you mean BANNER?"},
+        {"two letters swapped", "find_package(Pagina REQUIRED)\npagina_add_viewer(page WEB SOURCE notes.txt TILTE t)\n",
+         "pagina_add_viewer(page): unknown keyword TILTE; did you mean TITLE?"},
+        {"a flag in lower case", "find_package(Pagina REQUIRED)\npagina_add_viewer(notes SOURCE notes.txt utf8)\n",
+         "pagina_add_viewer(notes): unknown keyword utf8; did you mean UTF8?"},
+        {"a stub keyword misspelt",
+         "find_package(Pagina REQUIRED)\npagina_add_viewer(page WEB SOURCE notes.txt WEB_STBU stub.html)\n",
+         "pagina_add_viewer(page): unknown keyword WEB_STBU; did you mean WEB_STUB?"},
+        {"a source that does not exist", "find_package(Pagina REQUIRED)\npagina_add_viewer(notes SOURCE missing.txt)\n",
+         "pagina_add_viewer(notes): SOURCE " + scratch->file("refusals/9/missing.txt") + " does not exist"},
+        {"a banner file that does not exist",
+         "find_package(Pagina REQUIRED)\npagina_add_viewer(notes SOURCE notes.txt BANNER_FILE banner.txt)\n",
+         "pagina_add_viewer(notes): BANNER_FILE " + scratch->file("refusals/10/banner.txt") + " does not exist"},
+        {"a stub that does not exist",
+         "find_package(Pagina REQUIRED)\npagina_add_viewer(notes SOURCE notes.txt STUB my-stub)\n",
+         "pagina_add_viewer(notes): STUB " + scratch->file("refusals/11/my-stub") + " does not exist"},
         {"a keyword without its value",
          "find_package(Pagina REQUIRED)\npagina_add_viewer(page SOURCE notes.txt TITLE)\n",
          "pagina_add_viewer(page): TITLE given without a value"},
