@@ -11,7 +11,7 @@ namespace {
 constexpr int settle_ms = 40;
 constexpr int settle_limit_ms = 500;
 constexpr int poll_interval_ms = 200;
-constexpr int notified_interval_ms = 1000;
+constexpr int notified_interval_ms = 500;
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
