@@ -219,6 +219,17 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
         ASSERT_EQ(changed.exit_status, 0) << changed.out << changed.err;
         EXPECT_NE(changed.out.find("Making the viewer guide "), std::string::npos) << changed.out;
         EXPECT_NE(changed.out.find("Making the viewer notes "), std::string::npos) << changed.out;
+        // A changed banner makes that viewer again, and only that one.
+        std::string lists = read_whole_file(project + "/CMakeLists.txt");
+        lists.replace(lists.find("Guide banner"), 12, "Second banner");
+        write_whole_file(project + "/CMakeLists.txt", lists);
+        CommandResult rebannered = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
+        ASSERT_EQ(rebannered.exit_status, 0) << rebannered.out << rebannered.err;
+        EXPECT_NE(rebannered.out.find("Making the viewer guide "), std::string::npos) << rebannered.out;
+        EXPECT_EQ(rebannered.out.find("Making the viewer notes "), std::string::npos) << rebannered.out;
+        banner = banner_in_slot(read_bytes(build + "/guide"));
+        EXPECT_EQ(std::string(banner.begin() + 1, banner.begin() + 14), "Second banner");
+        viewer = read_bytes(build + "/guide");
         // A viewer deleted from the build folder is made again.
         ASSERT_EQ(std::remove((build + "/guide").c_str()), 0);
         CommandResult deleted = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
