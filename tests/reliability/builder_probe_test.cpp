@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +27,9 @@
 #include "tools/viewer_output.h"
 
 namespace {
+// How long a wait for a state the test expects lasts at most: generous,
+// for a loaded machine.
+constexpr int state_wait_ms = 30000;
 const std::string builder = PAGINA_BUILD_PROGRAM;
 const std::string stub = PAGINA_TERMINAL_STUB_FILE;
 
@@ -241,17 +245,35 @@ TEST(BuilderProbes, FifosAreWrittenInPlace) {
     write_whole_file(dir.file("doc.txt"), document(20));
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
     // The reader is a child process, killed if the FIFO is never written.
+    // It opens the FIFO without waiting for a writer, says so on a pipe,
+    // waits for the writer and reads to the end.
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
     pid_t reader = fork();
     if (reader == 0) {
-        write_whole_file(dir.file("received"), read_whole_file(dir.file("fifo")));
+        close(opened[0]);
+        int fd = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0 || write(opened[1], "o", 1) != 1) _exit(1);
+        fcntl(fd, F_SETFL, 0);
+        pollfd writer{fd, POLLIN, 0};
+        poll(&writer, 1, -1);  // a FIFO never written to reports nothing until a writer comes
+        std::string received;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+        write_whole_file(dir.file("received"), received);
         _exit(0);
     }
-    // The reader opens the FIFO before the builder looks for one.
-    usleep(200 * 1000);
+    close(opened[1]);
+    // The reader has the FIFO open before the builder looks for one.
+    pollfd ready{opened[0], POLLIN, 0};
+    char byte = 0;
+    ASSERT_TRUE(poll(&ready, 1, state_wait_ms) == 1 && read(opened[0], &byte, 1) == 1) << "the reader never opened the FIFO";
+    close(opened[0]);
     Probe probe;
     probe.arguments = {dir.file("doc.txt"), "--image", dir.file("fifo")};
     ProbeResult r = run_probe(probe);
-    for (int i = 0; i < 5000 && waitpid(reader, nullptr, WNOHANG) == 0; ++i) usleep(1000);
+    // The reader ends once the builder has closed the FIFO.
+    for (int waited = 0; waited < state_wait_ms && waitpid(reader, nullptr, WNOHANG) == 0; ++waited) usleep(1000);
     kill(reader, SIGKILL);
     waitpid(reader, nullptr, 0);
     const std::string received = read_whole_file(dir.file("received"));

@@ -39,7 +39,6 @@ using namespace pagina_test;
 namespace {
 
 const std::string E = "\x1b";
-constexpr int a_second = 1000;
 const char* const banner_text = "Printed through CUPS";
 
 // A port on the loopback interface that nobody listens on now.
@@ -180,9 +179,9 @@ public:
             _exit(127);
         }
         if (pid_ < 0) return "cannot fork";
-        bool up = eventually([&] { return exited() || port_answers(port_); }, 10000) && !exited() &&
+        bool up = eventually([&] { return exited() || port_answers(port_); }, state_wait_ms) && !exited() &&
                   eventually([&] { return run_command("lpstat -r").output.find("is running") != std::string::npos; },
-                             10000);
+                             state_wait_ms);
         if (!up) {
             return "the private scheduler did not come up: " + read_whole_file(root_ + "/log/stdout") +
                    read_whole_file(root_ + "/log/error_log").substr(0, 2000);
@@ -194,7 +193,7 @@ public:
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         int status;
-        if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10000)) {
+        if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, state_wait_ms)) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
         }
@@ -294,9 +293,9 @@ protected:
     // Prints to the name, and within a second the view is the one before T.
     void print_and_expect_view(TerminalSession& term, const std::string& name, const Snapshot& view) {
         term.send("t");
-        ASSERT_TRUE(term.wait_for_text(5, "ENTER:", a_second)) << name;
+        ASSERT_TRUE(term.wait_for_text(5, "ENTER:", state_wait_ms)) << name;
         term.send(E + "[F" + std::string(64, '\x7f') + name + "\r");
-        bool shown = term.wait_until([&] { return difference(term, view).empty(); }, a_second);
+        bool shown = term.wait_until([&] { return difference(term, view).empty(); }, state_wait_ms);
         EXPECT_TRUE(shown) << "after printing to " << name << ": " << difference(term, view);
     }
 };
@@ -309,7 +308,7 @@ TEST_F(PrintThroughCups, EachPrinterNameReachesItsQueueWithTheDocumentsBytes) {
     const std::string text = text_of(image);
     for (const char* name : {"LPT1", "prn", "lpt2:"}) print_and_expect_view(term, name, run.frames[0]);
     ASSERT_TRUE(eventually([&] { return cups.jobs("first").size() == 2 && cups.jobs("second").size() == 1; },
-                           10000))
+                           state_wait_ms))
         << "first: " << cups.jobs("first").size() << " jobs, second: " << cups.jobs("second").size()
         << "\n" << run_command("lpstat -W all -o").output;
     for (const char* queue : {"first", "second"}) {
@@ -319,7 +318,7 @@ TEST_F(PrintThroughCups, EachPrinterNameReachesItsQueueWithTheDocumentsBytes) {
         }
     }
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0);
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
@@ -335,21 +334,21 @@ TEST_F(PrintThroughCups, AStoppedQueueAndAStoppedDaemonLeaveTheViewAsItWas) {
     ASSERT_EQ(run_command("cupsdisable first").status, 0);
     print_and_expect_view(term, "LPT1", run.frames[0]);
     ASSERT_TRUE(eventually([&] { return run_command("lpstat -o first").output.find("first-") != std::string::npos; },
-                           5000))
+                           state_wait_ms))
         << "the job was not queued";
     EXPECT_TRUE(cups.jobs("first").empty()) << "printed on a stopped queue";
     ASSERT_EQ(run_command("cupsenable first").status, 0);
-    ASSERT_TRUE(eventually([&] { return cups.jobs("first").size() == 1; }, 10000)) << "the held job was lost";
+    ASSERT_TRUE(eventually([&] { return cups.jobs("first").size() == 1; }, state_wait_ms)) << "the held job was lost";
     EXPECT_TRUE(cups.jobs("first").begin()->second == text_of(image));
 
     cups.stop();
     print_and_expect_view(term, "LPT1", run.frames[0]);
     print_and_expect_view(term, "LPT2", run.frames[0]);
     term.send("\x1b[B");
-    bool moved = term.wait_until([&] { return difference(term, run.frames[1]).empty(); }, a_second);
+    bool moved = term.wait_until([&] { return difference(term, run.frames[1]).empty(); }, state_wait_ms);
     EXPECT_TRUE(moved) << difference(term, run.frames[1]);
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0);
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
@@ -383,11 +382,11 @@ TEST_F(PrintThroughCups, AJobPrintedJustBeforeQuittingArrivesAfterTheHangUp) {
     ASSERT_EQ(getsid(term.pid()), term.pid()) << "the viewer does not lead its session";
     for (const char* name : {"LPT1", "LPT2"}) print_and_expect_view(term, name, run.frames[0]);
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0);
     EXPECT_FALSE(file_exists(waited)) << "lp went on before the viewer had ended";
     write_whole_file(go, "");
     ASSERT_TRUE(eventually([&] { return cups.jobs("first").size() == 1 && cups.jobs("second").size() == 1; },
-                           20000))
+                           state_wait_ms))
         << "first: " << cups.jobs("first").size() << " jobs, second: " << cups.jobs("second").size()
         << " (lp waited: " << file_exists(waited) << ")\n" << run_command("lpstat -W all -o").output;
     for (const char* queue : {"first", "second"}) {

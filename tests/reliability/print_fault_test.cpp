@@ -308,8 +308,13 @@ TEST(PrintFaults, SpoolerBehindASmallPipeGetsTheWholeTextWithoutHoldingTheViewer
     TempDir bin;
     const std::string reading = bin.file("reading");
     const std::string out = bin.file("out");
-    write_whole_file(bin.file("lp"), "#!/bin/sh\nsleep 2\n: > '" + reading + "'\ncat > '" + out +
-                                         ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
+    const std::string go = bin.file("go");
+    // The stand-in reads only once the test says go (or 10 s have passed,
+    // so that a print that waits for it ends, and fails, within the
+    // child's deadline).
+    write_whole_file(bin.file("lp"), "#!/bin/sh\ni=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 1000 ]; do sleep 0.01; "
+                                     "i=$((i+1)); done\n: > '" + reading + "'\ncat > '" + out + ".tmp'\nmv '" + out +
+                                     ".tmp' '" + out + "'\n");
     ASSERT_EQ(chmod(bin.file("lp").c_str(), 0755), 0);
     const uid_t user = 64000 + static_cast<uid_t>(getpid() % 1000);
     ASSERT_EQ(chown(bin.path().c_str(), user, user), 0);
@@ -333,6 +338,7 @@ TEST(PrintFaults, SpoolerBehindASmallPipeGetsTheWholeTextWithoutHoldingTheViewer
             setenv("TMPDIR", bin.path().c_str(), 1);
             print_and_check_view("LPT1");
             EXPECT_FALSE(file_exists(reading)) << "the print waited for lp to read";
+            write_whole_file(go, "");
             EXPECT_TRUE(wait_for_spoolers(15000));
             EXPECT_TRUE(read_whole_file(out) == large_text()) << "lp got " << read_whole_file(out).size()
                                                              << " bytes of " << large_text().size();

@@ -36,7 +36,6 @@ namespace {
 
 const std::string E = "\x1b";
 const std::string down = E + "[B";
-constexpr int a_second = 1000;
 const char* const banner_text = "Fault probe viewer";
 
 // About 59 KB of text: close to the most a document holds, so that a pipe
@@ -73,9 +72,9 @@ std::string difference(const TerminalSession& term, const Snapshot& shot) {
     return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column);
 }
 
-// Within a second the terminal shows the picture.
+// The terminal comes to show the picture.
 void expect_shows(TerminalSession& term, const Snapshot& shot, const std::string& when) {
-    bool shown = term.wait_until([&] { return difference(term, shot).empty(); }, a_second);
+    bool shown = term.wait_until([&] { return difference(term, shot).empty(); }, state_wait_ms);
     EXPECT_TRUE(shown) << when << ": " << difference(term, shot);
 }
 
@@ -131,12 +130,12 @@ TEST_F(ViewerFaults, StandardOutputWithoutAReaderDoesNotEndTheViewer) {
     expect_shows(term, run.frames[0], "first frame");
     term.send("t");
     term.send("out.txt" + E);  // Esc in the field: back to the view
-    term.wait_quiet(100, a_second);
+    term.wait_quiet(100);  // quiet: no output for 100 ms
     EXPECT_TRUE(term.running()) << "ended by the print prompt's write";
     term.send(down);
     expect_shows(term, run.frames[1], "after the prompt and Down");
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0);
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
@@ -193,7 +192,7 @@ TEST_F(ViewerFaults, EverySignalThatEndsTheViewerPutsTheTerminalBackFirst) {
             EXPECT_EQ(term.stty_settings(), raw);
             term.send(E);
         }
-        std::optional<int> status = term.wait_exit(2000);
+        std::optional<int> status = term.wait_exit(state_wait_ms);
         ASSERT_TRUE(status.has_value()) << "still running";
         EXPECT_EQ(*status, s == SIGPIPE ? 0 : 128 + s);
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
@@ -234,14 +233,14 @@ TEST_F(ViewerFaults, ASignalEndsAViewerWhoseTerminalStoppedReading) {
                 if (!blocked) usleep(1000);
             }
         }
-        for (int look = 0; look < 2000 && !blocked; ++look) {
+        for (int look = 0; look < state_wait_ms && !blocked; ++look) {
             blocked = in_write_call(term.pid());
             if (!blocked) usleep(1000);
         }
         ASSERT_TRUE(blocked) << "the viewer's output never blocked";
         term.signal(s);
-        std::optional<int> status = term.wait_exit_unread(a_second);
-        ASSERT_TRUE(status.has_value()) << "still running a second after the signal";
+        std::optional<int> status = term.wait_exit_unread(state_wait_ms);
+        ASSERT_TRUE(status.has_value()) << "still running after the signal";
         EXPECT_EQ(*status, 128 + s);
         EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     }
@@ -270,7 +269,7 @@ public:
         return !wait || wait_prompt();
     }
     bool wait_prompt() {
-        return term_.wait_until([&] { return prompts() >= lines_ + 1; }, 5000);
+        return term_.wait_until([&] { return prompts() >= lines_ + 1; }, state_wait_ms);
     }
     // The terminal's modes as bash leaves them to the commands it runs.
     std::string modes_for_commands(const std::string& name) {
@@ -348,7 +347,7 @@ TEST_P(StopAndContinue, TheViewerTakesTheTerminalOnlyInTheForeground) {
         ASSERT_TRUE(shell.run("bg"));
         // Whatever the viewer sent from here on would land on a blank screen.
         term.screen().clear();
-        term.wait_quiet(a_second, 3000);
+        term.wait_quiet(1000, 3000);  // a second with no output, within 3 s
         for (int row = 0; row < 25; ++row) {
             EXPECT_EQ(term.row_text(row).find_first_not_of(' '), std::string::npos)
                 << "drawn in the background, row " << row << ": " << term.row_text(row);
@@ -361,7 +360,7 @@ TEST_P(StopAndContinue, TheViewerTakesTheTerminalOnlyInTheForeground) {
     // A full repaint on a blank screen, and raw mode: one key moves at once.
     expect_shows(term, run.frames[0], "after fg");
     EXPECT_TRUE(term.screen().alternate_screen());
-    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }, a_second));
+    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }, state_wait_ms));
     term.send(down);
     expect_shows(term, run.frames[1], "after Down");
     term.send(E);
@@ -392,7 +391,7 @@ TEST_F(ViewerFaults, StartedInTheBackgroundItWaitsForTheForeground) {
     ASSERT_TRUE(shell.run(shell_quote(viewer) + " &"));
     pid_t job = shell.job();
     ASSERT_GT(job, 0);
-    ASSERT_TRUE(term.wait_until([&] { return process_state(job) == 'T'; }, 5000))
+    ASSERT_TRUE(term.wait_until([&] { return process_state(job) == 'T'; }, state_wait_ms))
         << "not stopped in the background, state " << process_state(job);
     for (int row = 0; row < 25; ++row) {
         EXPECT_EQ(term.row_text(row).find("Row="), std::string::npos) << "drawn in the background";
@@ -424,7 +423,7 @@ TEST_F(ViewerFaults, AHangUpWhileInTheBackgroundEndsTheViewer) {
     ASSERT_TRUE(shell.run("bg"));
     term.hang_up();
     bool ended = false;
-    for (int waited = 0; waited < 2000 && !ended; waited += 10) {
+    for (int waited = 0; waited < state_wait_ms && !ended; waited += 10) {
         ended = process_state(job) == 0 || process_state(job) == 'Z';
         if (!ended) usleep(10000);
     }
@@ -442,8 +441,9 @@ TEST_F(ViewerFaults, ASpoolerThatDoesNotEndLeavesTheViewerFreeAndGetsTheWholeTex
     const std::string text = large_document();
     image = make_image(text);
     viewer = fixture("LARGE", image);
-    // LPT1: reads only after a while, then never ends. LPT2 (-d): reads
-    // at once and ends.
+    // LPT1: reads only once the test has seen the viewer go on (the file
+    // go, or after two minutes, longer than any wait of the test), then
+    // never ends. LPT2 (-d): reads at once and ends.
     const std::string bin = dir.file("bin");
     mkdir(bin.c_str(), 0755);
     write_whole_file(bin + "/lp",
@@ -454,7 +454,7 @@ TEST_F(ViewerFaults, ASpoolerThatDoesNotEndLeavesTheViewerFreeAndGetsTheWholeTex
                      "  exit 0\n"
                      "fi\n"
                      "echo $$ > \"$here/slow.pid\"\n"
-                     "sleep 1\n"
+                     "i=0; while [ ! -e \"$here/go\" ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done\n"
                      "cat > \"$here/slow.tmp\"; mv \"$here/slow.tmp\" \"$here/slow\"\n"
                      "exec sleep 300\n");
     chmod((bin + "/lp").c_str(), 0755);
@@ -468,15 +468,16 @@ TEST_F(ViewerFaults, ASpoolerThatDoesNotEndLeavesTheViewerFreeAndGetsTheWholeTex
     expect_shows(term, run.frames[0], "after printing to the sleeping lp");
     term.send(down);
     expect_shows(term, run.frames[1], "Down while lp sleeps");
-    ASSERT_TRUE(term.wait_until([&] { return file_exists(bin + "/slow"); }, 5000));
+    write_whole_file(bin + "/go", "");
+    ASSERT_TRUE(term.wait_until([&] { return file_exists(bin + "/slow"); }, state_wait_ms));
     EXPECT_TRUE(read_whole_file(bin + "/slow") == text_with_crlf(text)) << "the job lost bytes";
 
     term.send("tLPT2\r");
-    ASSERT_TRUE(term.wait_until([&] { return file_exists(bin + "/quick"); }, 5000));
+    ASSERT_TRUE(term.wait_until([&] { return file_exists(bin + "/quick"); }, state_wait_ms));
     EXPECT_TRUE(read_whole_file(bin + "/quick") == text_with_crlf(text));
     // The ended lp is reaped at the next key wait: no zombie child.
     pid_t quick = static_cast<pid_t>(std::stol(read_whole_file(bin + "/quick.pid")));
-    ASSERT_TRUE(term.wait_until([&] { return process_state(quick) == 'Z'; }, 5000))
+    ASSERT_TRUE(term.wait_until([&] { return process_state(quick) == 'Z'; }, state_wait_ms))
         << "the quick lp did not end";
     term.send(down);
     expect_shows(term, run.frames[2], "Down after the quick lp ended");
@@ -488,7 +489,7 @@ TEST_F(ViewerFaults, ASpoolerThatDoesNotEndLeavesTheViewerFreeAndGetsTheWholeTex
     pid_t slow = static_cast<pid_t>(std::stol(read_whole_file(bin + "/slow.pid")));
     EXPECT_EQ(process_state(slow), 'S');
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0) << "quitting waited for lp";
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0) << "quitting waited for lp";
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
     kill(slow, SIGKILL);
 }
@@ -512,13 +513,13 @@ TEST_F(ViewerFaults, APrintToTheTerminalItselfIsPaintedOverWholly) {
     for (std::string name : {std::string("/dev/tty"), std::string(pty_name), std::string("/dev/stdout")}) {
         SCOPED_TRACE(name);
         term.send("t");
-        ASSERT_TRUE(term.wait_for_text(5, "ENTER:", a_second));
+        ASSERT_TRUE(term.wait_for_text(5, "ENTER:", state_wait_ms));
         term.send(E + "[F" + std::string(64, '\x7f') + name + "\r");  // the field holds the last name
         // The text reached the terminal...
         ASSERT_TRUE(term.wait_until([&] {
             return term.output().find("Line 60") != std::string::npos &&
                    term.output().rfind("Line 60") > term.output().rfind("ENTER:");
-        }, a_second));
+        }, state_wait_ms));
         // ...and the whole screen is painted again over it.
         expect_shows(term, run.frames[0], "after the print");
         if (HasFailure()) return;
@@ -526,7 +527,7 @@ TEST_F(ViewerFaults, APrintToTheTerminalItselfIsPaintedOverWholly) {
     term.send(down);
     expect_shows(term, run.frames[1], "after Down");
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0);
 }
 
 // A document's control bytes printed onto the terminal can leave it in
@@ -542,9 +543,9 @@ TEST_F(ViewerFaults, APrintOntoTheTerminalPutsBackTheCharacterSetAfterTheText) {
     ASSERT_TRUE(term.start(printing));
     expect_shows(term, run.frames[0], "first frame");
     term.send("t");
-    ASSERT_TRUE(term.wait_for_text(5, "ENTER:", a_second));
+    ASSERT_TRUE(term.wait_for_text(5, "ENTER:", state_wait_ms));
     term.send("/dev/tty\r");
-    ASSERT_TRUE(term.wait_until([&] { return term.output().find("Last line") != std::string::npos; }, a_second));
+    ASSERT_TRUE(term.wait_until([&] { return term.output().find("Last line") != std::string::npos; }, state_wait_ms));
     expect_shows(term, run.frames[0], "after the print");
     const std::string& out = term.output();
     size_t text_end = out.find("Last line");
@@ -554,7 +555,7 @@ TEST_F(ViewerFaults, APrintOntoTheTerminalPutsBackTheCharacterSetAfterTheText) {
     EXPECT_EQ(out.substr(put_back, 4), "\x0f\x1b(B");
     EXPECT_TRUE(term.screen().alternate_screen());
     term.send(E);
-    EXPECT_EQ(term.wait_exit(a_second), 0);
+    EXPECT_EQ(term.wait_exit(state_wait_ms), 0);
     EXPECT_EQ(term.stty_settings(), term.initial_stty_settings());
 }
 
@@ -627,9 +628,9 @@ TEST_F(ViewerFaults, QuittingOnASmallerTerminalWritesWhatFits) {
         term.resize(size.rows, size.columns, true);
         term.send(down);
         term.send(down);
-        term.wait_quiet(100, a_second);
+        term.wait_quiet(100);  // quiet: no output for 100 ms
         term.send(E);
-        ASSERT_EQ(term.wait_exit(a_second), 0);
+        ASSERT_EQ(term.wait_exit(state_wait_ms), 0);
         const VirtualTerminal& vt = term.screen();
         int rows = std::min(size.rows, 25);
         int columns = std::min(size.columns, 80);

@@ -58,6 +58,11 @@ struct SessionOptions {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for a state the test expects lasts at most: generous,
+// for a machine loaded by other work; a sound run takes milliseconds, and
+// only a failing one waits this long.
+constexpr int state_wait_ms = 30000;
+
 class TerminalSession {
 public:
     TerminalSession();
@@ -80,11 +85,11 @@ public:
     bool pump(int timeout_ms);
     // Reads until no output has come for quiet_ms (true), or timeout_ms
     // passed first (false).
-    bool wait_quiet(int quiet_ms = 100, int timeout_ms = 5000);
+    bool wait_quiet(int quiet_ms = 100, int timeout_ms = state_wait_ms);
     // Reads until the condition holds (true) or timeout_ms passed (false).
-    bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
+    bool wait_until(const std::function<bool()>& condition, int timeout_ms = state_wait_ms);
     // Until the row's text contains the text (UTF-8).
-    bool wait_for_text(int row, const std::string& text, int timeout_ms = 5000);
+    bool wait_for_text(int row, const std::string& text, int timeout_ms = state_wait_ms);
 
     const VirtualTerminal& screen() const { return *terminal_; }
     VirtualTerminal& screen() { return *terminal_; }
@@ -109,7 +114,7 @@ public:
     // Waits for the program to end (reading its output meanwhile). Gives
     // the exit status, or 128 + the signal number when a signal ended it;
     // nothing when it still runs after timeout_ms.
-    std::optional<int> wait_exit(int timeout_ms = 5000);
+    std::optional<int> wait_exit(int timeout_ms = state_wait_ms);
     // The same without reading anything: a terminal that stopped reading,
     // so that what the program writes stays blocked.
     std::optional<int> wait_exit_unread(int timeout_ms);

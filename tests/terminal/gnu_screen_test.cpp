@@ -106,7 +106,7 @@ protected:
     // Waits until the window shows the picture, every cell's glyph and
     // colours; a failure names the first differing cell.
     static void expect_shows(TerminalSession& term, const Snapshot& shot, const std::string& when) {
-        bool shown = term.wait_until([&] { return difference(term, shot).empty(); }, 5000);
+        bool shown = term.wait_until([&] { return difference(term, shot).empty(); }, state_wait_ms);
         EXPECT_TRUE(shown) << when << ": " << difference(term, shot);
     }
 

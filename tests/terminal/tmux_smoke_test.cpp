@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/fixture_viewer.h"
+#include "support/terminal_harness.h"
 #include "support/test_document.h"
 
 using namespace pagina_test;
@@ -65,9 +66,10 @@ public:
         return out;
     }
 
-    // Waits until a row of the pane holds the text.
+    // Waits until a row of the pane holds the text (at most state_wait_ms).
     bool wait_for(int row, const std::string& text) {
-        for (int i = 0; i < 300; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state_wait_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::vector<std::string> rows = screen();
             if (static_cast<int>(rows.size()) > row &&
                 rows[static_cast<size_t>(row)].find(text) != std::string::npos) {
@@ -86,9 +88,12 @@ bool have_tmux() {
     return run("command -v tmux").find("tmux") != std::string::npos;
 }
 
+// The exit status the pane's shell wrote, once it is there (at most
+// state_wait_ms).
 std::string exit_status(const std::string& status_file) {
     std::string status;
-    for (int i = 0; i < 300 && status.empty(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state_wait_ms);
+    while (status.empty() && std::chrono::steady_clock::now() < deadline) {
         status = run("cat '" + status_file + "'");
         if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
