@@ -386,6 +386,66 @@ TEST_F(WindowsConsoleTest, PrintReplacesAFileOnlyWhenTheWholeTextIsWritten) {
     EXPECT_GT(filler.size(), 0u);
 }
 
+// Where no copy can take the file's place (a folder that takes no new
+// files, here one made immutable, which stops root too), the text goes
+// into the file itself only once room for all of it is reserved: on a
+// full disk the file keeps its contents, with room it holds the whole
+// text. A read-only file is not printed over. Nothing else is left in
+// the folder either way.
+struct InPlaceCase {
+    const char* name;
+    bool folder_takes_no_new_files;
+    bool full_disk;
+    mode_t file_mode;  // a mode without write bits is Wine's read-only attribute
+    bool whole_text;   // else the file as it was
+};
+
+class PrintWithoutACopyTest : public WindowsConsoleTest, public testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(PrintWithoutACopyTest, LeavesTheWholeTextOrTheFileAsItWas) {
+    const InPlaceCase c = GetParam();
+    // A text larger than the block the old file takes, so that it needs
+    // room the full disk does not have.
+    image = make_image(numbered(400));
+    write_bytes(viewer, make_windows_viewer(image, banner));
+    const size_t length = static_cast<size_t>(image[0] | image[1] << 8);
+    const std::string text(image.begin() + 6, image.begin() + 6 + static_cast<long>(length));
+    const fs::path small = folder / "small";
+    fs::create_directory(small);
+    const std::string size = c.full_disk ? "size=20k,mode=0755" : "size=1m,mode=0755";
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs: " << strerror(errno);
+    }
+    const fs::path inner = small / "D";
+    fs::create_directory(inner);
+    const std::string old_contents(900, 'k');
+    write_bytes((inner / "KEEP.TXT").string(), std::vector<uint8_t>(old_contents.begin(), old_contents.end()));
+    chmod((inner / "KEEP.TXT").c_str(), c.file_mode);
+    if (c.full_disk) fill_filesystem((small / "FILLER").string());
+    const bool sealed = c.folder_takes_no_new_files && set_immutable(inner.string(), true);
+    SessionOptions in_inner = options;
+    in_inner.working_directory = inner.string();
+    const std::string printed =
+        c.folder_takes_no_new_files && !sealed ? "" : print_under_wine(image, viewer, in_inner, "KEEP.TXT", banner);
+    if (sealed) set_immutable(inner.string(), false);
+    const std::string contents = read_text(inner / "KEEP.TXT");
+    const std::vector<std::string> names = names_in(inner);
+    umount2(small.c_str(), MNT_DETACH);
+    if (c.folder_takes_no_new_files && !sealed) GTEST_SKIP() << "this filesystem cannot make a folder immutable";
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(contents == (c.whole_text ? text : old_contents))
+        << "KEEP.TXT holds " << contents.size() << " bytes, not the "
+        << (c.whole_text ? text.size() : old_contents.size()) << (c.whole_text ? " of the text" : " it held");
+    EXPECT_EQ(names, (std::vector<std::string>{"KEEP.TXT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintWithoutACopyTest,
+    testing::Values(InPlaceCase{"FolderTakingNoNewFilesOnAFullDisk", true, true, 0644, false},
+                    InPlaceCase{"FolderTakingNoNewFilesWithRoom", true, false, 0644, true},
+                    InPlaceCase{"ReadOnlyFile", false, false, 0444, false}),
+    [](const testing::TestParamInfo<InPlaceCase>& p) { return std::string(p.param.name); });
+
 TEST_F(WindowsConsoleTest, BitSevenIsABrightBackground) {
     // The console has no blink: attributes 80h-FFh show their background
     // colour bright, as a PC with blink turned off shows them.
