@@ -30,10 +30,14 @@ _pagina_build() {
             # Files and folders, and the name typed with each kind's
             # extension: .html/.htm a web page, .com DOS, .exe Windows (in
             # the name's case when it is all capitals).
-            local ext extensions=(html htm com exe)
-            if [[ -n $cur && $cur != *.* && $cur != */ ]]; then
-                [[ $cur == *[A-Z]* && $cur != *[a-z]* ]] && extensions=(HTML HTM COM EXE)
-                for ext in "${extensions[@]}"; do COMPREPLY+=("$cur.$ext"); done
+            # "notes" and "notes.h" both give notes.html, notes.htm ...
+            local ext extensions=(html htm com exe) stem=$cur
+            [[ ${cur##*/} == *.* ]] && stem=${cur%.*}
+            if [[ -n ${stem##*/} ]]; then
+                [[ $stem == *[A-Z]* && $stem != *[a-z]* ]] && extensions=(HTML HTM COM EXE)
+                for ext in "${extensions[@]}"; do
+                    [[ $stem.$ext == "$cur"* ]] && COMPREPLY+=("$stem.$ext")
+                done
             fi
             compopt -o filenames 2>/dev/null
             local IFS=$'\n'
