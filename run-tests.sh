@@ -47,13 +47,5 @@ cmake --build build-asan -j"$jobs"
 echo "== fuzzing: each target 20 s under libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer"
 tests/fuzz/run-bounded.sh 20 | tee -a "$log"
 
-# One line for all three runs: their "N tests failed out of M", summed,
-# with the tests ctest lists as skipped (which it counts as passed) named
-# above it and counted apart.
-awk '/tests failed out of/ { failed += $(NF-5); total += $NF }
-     /^The following tests did not run:/ { listing = 1; next }
-     listing && /\(Skipped\)$/ { sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(Skipped\)$/, ""); skipped[++k] = $0; next }
-     listing && /^[ \t]/ { next }
-     { listing = 0 }
-     END { for (i = 1; i <= k; i++) printf "skipped: %s\n", skipped[i]
-           printf "total: %d passed, %d failed, %d skipped\n", total - failed - k, failed, k }' "$log"
+# One line for all three runs, the skipped tests named above it.
+awk -f tests/test_summary.awk "$log"
