@@ -102,10 +102,12 @@ std::string write_made(const CommandLine& line, Made& made) {
     return names;
 }
 
-// The number of lines N can go to: the image's line table count.
+// The document's lines: its line table's entries but the last, which is
+// the text's end.
 uint16_t image_lines(const std::vector<uint8_t>& image) {
     if (image.size() < image_entry_count_offset + 2u) return 0;
-    return static_cast<uint16_t>(image[image_entry_count_offset] | image[image_entry_count_offset + 1] << 8);
+    int entries = image[image_entry_count_offset] | image[image_entry_count_offset + 1] << 8;
+    return static_cast<uint16_t>(entries > 0 ? entries - 1 : 0);
 }
 
 // --watch: the source and the banner file watched; each change builds

@@ -200,3 +200,53 @@ TEST(Watch, AnEndingSignalEndsThePreview) {
     EXPECT_EQ(session.wait_exit(), 128 + SIGTERM);
 }
 }  // namespace
+
+namespace {
+// A save that cuts the document short of the line on top starts the new
+// viewer at its last line, as N with that number would.
+TEST(Watch, AShorterDocumentStartsAtItsLastLine) {
+    TempDir dir;
+    write_whole_file(dir.file("doc.txt"), numbered_lines(100));
+    pagina_test::TerminalSession session;
+    pagina_test::SessionOptions options;
+    options.arguments = {dir.file("doc.txt"), "--view", "--watch"};
+    ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+    ASSERT_TRUE(session.wait_for_text(24, "Row=0001"));
+    session.press(VTERM_KEY_END);
+    ASSERT_TRUE(session.wait_for_text(24, "Row=0078")) << page(session);
+    write_whole_file(dir.file("doc.txt"), numbered_lines(40, 40, "the new end"));
+    ASSERT_TRUE(session.wait_for_text(1, "Line 40 the new end", 10000)) << page(session);
+    EXPECT_NE(session.row_text(24).find("Row=0040"), std::string::npos);
+    session.press(VTERM_KEY_ESCAPE);
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+// The terminal viewer's own side of the link: PAGINA_PREVIEW_LINE starts
+// it at that line, by its N command; a value N could not take starts it
+// at the first line, as without it.
+TEST(PreviewLink, TheViewerStartsAtTheLineItIsGiven) {
+    TempDir dir;
+    std::string short_lines;
+    for (int i = 0; i < 12000; ++i) short_lines += "x\n";
+    write_whole_file(dir.file("doc.txt"), short_lines);
+    ASSERT_EQ(run_builder({dir.file("doc.txt"), "-o", dir.file("doc")}).exit_status, 0);
+    struct Case {
+        std::string value;
+        std::string row;
+    };
+    const std::vector<Case> cases = {{"57", "Row=0057"},    {"1", "Row=0001"},     {"9999", "Row=9999"},
+                                     {"10000", "Row=0001"}, {"0", "Row=0001"},     {"-5", "Row=0001"},
+                                     {"12x", "Row=0001"},   {"", "Row=0001"}};
+    for (const Case& c : cases) {
+        pagina_test::TerminalSession session;
+        pagina_test::SessionOptions options;
+        options.environment = {"PAGINA_PREVIEW_LINE=" + c.value};
+        ASSERT_TRUE(session.start(dir.file("doc"), options));
+        EXPECT_TRUE(session.wait_for_text(24, c.row)) << c.value << ": " << session.row_text(24);
+        EXPECT_TRUE(session.wait_quiet());
+        EXPECT_NE(session.row_text(24).find(c.row), std::string::npos) << c.value;
+        session.press(VTERM_KEY_ESCAPE);
+        EXPECT_EQ(session.wait_exit(), 0) << c.value;
+    }
+}
+}  // namespace
