@@ -386,7 +386,11 @@ bool write_in_place(int fd, bool ends_with_text) {
     // only the room reserved.
     const ssize_t saved = read_start(fd, overwritten, kept);
     const bool can_put_back = saved == static_cast<ssize_t>(kept);
-    if (length > 0 && posix_fallocate(fd, 0, static_cast<off_t>(length)) != 0) {
+    int reserved = 0;
+    do {
+        reserved = length == 0 ? 0 : posix_fallocate(fd, 0, static_cast<off_t>(length));
+    } while (reserved == EINTR);
+    if (reserved != 0) {
         if (ftruncate(fd, before.st_size) != 0) {
             // The size did not change then.
         }

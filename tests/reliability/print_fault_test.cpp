@@ -196,6 +196,7 @@ struct ReaderCase {
     bool full_disk;        // filled to the last byte before the print
     rlim_t size_limit;     // ulimit -f, in bytes (0: none)
     Outcome outcome;
+    size_t old_size = 3000;  // of the file before the print
 };
 
 class PrintAsAReader : public ::testing::TestWithParam<ReaderCase> {};
@@ -216,7 +217,8 @@ TEST_P(PrintAsAReader, LeavesTheWholeTextOrTheFileAsItWasAndNothingElse) {
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
             const std::string file_name = c.through_long_link ? std::string(241, 't') : "keep.txt";
             const std::string file = folder + "/" + file_name;
-            const std::string old_contents(3000, 'o');
+            std::string old_contents;
+            for (size_t i = 0; i < c.old_size; ++i) old_contents += static_cast<char>('a' + i % 23);
             write_whole_file(file, old_contents);
             const uid_t owner = c.others_file ? other : reader;
             ASSERT_EQ(chown(file.c_str(), owner, owner), 0);
@@ -237,8 +239,12 @@ TEST_P(PrintAsAReader, LeavesTheWholeTextOrTheFileAsItWasAndNothingElse) {
             print_and_check_view(printed);
             const std::string expected = c.outcome == Outcome::kept ? old_contents : large_text();
             const std::string now = read_whole_file(file);
-            EXPECT_TRUE(now == expected) << "the file holds " << now.size() << " bytes, not the "
-                                         << expected.size() << " " << (c.outcome == Outcome::kept ? "it held" : "of the text");
+            const size_t differs =
+                static_cast<size_t>(std::mismatch(now.begin(), now.begin() + static_cast<long>(std::min(now.size(), expected.size())),
+                                                  expected.begin()).first - now.begin());
+            EXPECT_TRUE(now == expected) << "the file holds " << now.size() << " bytes, not the " << expected.size()
+                                         << " " << (c.outcome == Outcome::kept ? "it held" : "of the text")
+                                         << ", from byte " << differs;
             auto after = files_in(folder);
             after[file_name] = before.at(file_name);
             EXPECT_EQ(after, before) << "a file was left or lost beside it";
@@ -263,6 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"FolderTakingNoNewFilesWithRoom", 0555, false, 0644, false, false, 0, Outcome::whole_text},
         ReaderCase{"FolderTakingNoNewFilesUnderASizeLimit", 0555, false, 0644, false, false, eight_kibibytes,
                    Outcome::kept},
+        // Room for the text is there (the file is larger), but the limit
+        // stops the write after its first 8 KiB: they are put back.
+        ReaderCase{"FolderTakingNoNewFilesUnderASizeLimitALargerFile", 0555, false, 0644, false, false,
+                   eight_kibibytes, Outcome::kept, 60000},
         ReaderCase{"LinkToALongNameOnAFullDisk", 0777, false, 0644, true, true, 0, Outcome::kept},
         ReaderCase{"LinkToALongNameWithRoom", 0777, false, 0644, true, false, 0, Outcome::whole_text},
         ReaderCase{"UnderASizeLimit", 0777, false, 0644, false, false, eight_kibibytes, Outcome::kept},
