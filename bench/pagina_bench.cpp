@@ -1,7 +1,9 @@
 // Bytes written to the terminal and reaction times of the terminal viewer
 // and of `less` on the same documents, each in an 80x25 pseudo-terminal read
-// by an in-memory terminal emulator (libvterm). The viewer runs twice: with
-// the 16 ANSI colours and with 24-bit colour (COLORTERM=truecolor).
+// by an in-memory terminal emulator (libvterm). The viewer runs three times:
+// with the 16 ANSI colours and with 24-bit colour (COLORTERM=truecolor), and
+// with the 16 ANSI colours as for a terminal whose description lacks bce
+// (TERM=screen.xterm-256color), where it writes every cell itself.
 //
 //   pagina-bench [--runs N] RESULTS.md VIEWER TEXT WORD [VIEWER TEXT WORD ...]
 //
@@ -41,6 +43,8 @@ using namespace pagina_test;
 
 namespace {
 constexpr int quiet_ms = 100;
+// A terminal description without bce (background colour erase).
+constexpr const char* no_bce_term = "screen.xterm-256color";
 int runs = 7;
 constexpr int rows = 25;
 constexpr int columns = 80;
@@ -598,6 +602,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> less_env = {"LESS=", "LESSOPEN=", "LESSCLOSE=", "LESSHISTFILE=-",
                                                "LESSKEY=/dev/null", "LANG=C.UTF-8"};
     std::ostringstream report;
+    std::ostringstream bce_report;
     std::ostringstream summary;
     int missed = 0;
     for (; arg + 2 < argc; arg += 3) {
@@ -605,13 +610,24 @@ int main(int argc, char** argv) {
         std::vector<Scenario> list = scenarios(count_lines(text), word);
         Program ansi_viewer{viewer, {}, {"COLORTERM="}, true, {}, {}};
         Program rgb_viewer{viewer, {}, {"COLORTERM=truecolor"}, true, {}, {}};
+        // A terminal whose description lacks bce (GNU screen's): the viewer
+        // then writes every cell an erase, a delete or a scroll would fill.
+        Program no_bce_viewer{viewer, {}, {"COLORTERM=", "TERM=" + std::string(no_bce_term)}, true, {}, {}};
         Program less_program{less, {text}, less_env, false, {}, {}};
-        if (!measure({&ansi_viewer, &rgb_viewer, &less_program}, list)) return 1;
+        if (!measure({&ansi_viewer, &rgb_viewer, &no_bce_viewer, &less_program}, list)) return 1;
         std::map<std::string, Figures>& ansi = ansi_viewer.result;
         std::map<std::string, Figures>& rgb = rgb_viewer.result;
         std::map<std::string, Figures>& theirs = less_program.result;
+        std::map<std::string, Figures>& no_bce = no_bce_viewer.result;
         std::vector<std::string> names = {"start"};
         for (const Scenario& s : list) names.push_back(s.name);
+        bce_report << "\n### `" << base_name(text) << "`, 16 ANSI colours\n\n"
+                   << "| scenario | bytes with bce | bytes without bce | × |\n|---|---:|---:|---:|\n";
+        for (const std::string& name : names) {
+            bce_report << "| " << name << (name == "Down" || name == "Up" ? " (per key)" : "") << " | "
+                       << format("%.1f", ansi[name].bytes) << " | " << format("%.1f", no_bce[name].bytes)
+                       << " | " << ratio(no_bce[name].bytes, ansi[name].bytes) << " |\n";
+        }
         for (int mode = 0; mode < 2; ++mode) {
             std::map<std::string, Figures>& ours = mode == 0 ? ansi : rgb;
             report << "\n### `" << base_name(text) << "`, "
@@ -656,7 +672,12 @@ int main(int argc, char** argv) {
         << "and the shortest cursor moves between them (rows scrolled or the page cleared first "
         << "where shorter). A time is \"not met\" where it is above less's.\n"
         << report.str() << "\n"
-        << (missed == 0 ? "Every target met.\n" : "Targets not met:\n" + summary.str());
+        << (missed == 0 ? "Every target met.\n" : "Targets not met:\n" + summary.str())
+        << "\n## With and without background colour erase\n\n"
+        << "The same keys with TERM=" << no_bce_term << ", whose description lacks bce: the viewer "
+        << "then leaves no cell's colour to an erase, a delete, a scroll or a line feed and writes "
+        << "those cells itself. Bytes per key for Down and Up.\n"
+        << bce_report.str();
     fputs(all.str().c_str(), stdout);
     std::ofstream out(results_path);
     out << all.str();

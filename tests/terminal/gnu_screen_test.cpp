@@ -19,6 +19,7 @@
 #include "support/scripted_console.h"
 #include "support/terminal_harness.h"
 #include "support/test_document.h"
+#include "blue_page.h"
 #include "terminal/posix_dos_services.h"
 
 using namespace pagina_test;
@@ -30,25 +31,6 @@ const std::string banner_text = "Blue page banner";
 
 bool have_screen() {
     return access("/usr/bin/screen", X_OK) == 0;
-}
-
-// A page of white on blue with short lines, empty lines, a box and a
-// second colour, long enough to scroll, with anchor 5 far down: the
-// blank cells of its rows are what a terminal without bce leaves in its
-// own colours.
-std::string blue_page() {
-    std::string text = "~1F";
-    for (int i = 1; i <= 120; ++i) {
-        if (i % 6 == 0) {
-            text += "\n";
-            continue;
-        }
-        if (i == 70) text += "~#5";
-        text += "Line " + std::to_string(i);
-        if (i % 4 == 0) text += "  \xC9\xCD\xCD\xCD\xBB  ~4Ered~1F  \xBA   \xBA";
-        text += "\n";
-    }
-    return text;
 }
 
 std::string read_all(const std::string& path) {
