@@ -169,4 +169,52 @@ TEST_F(ViewerInGnuScreen, ASignalLeavesTheShellsWordsUnderThePage) {
     }
 }
 
+// Ctrl+Z under an interactive bash in the window: the page stays, the
+// job's "Stopped" line and the prompt come under it; fg brings the viewer
+// back whole, Esc ends it.
+TEST_F(ViewerInGnuScreen, CtrlZLeavesStoppedUnderThePageAndFgBringsItBack) {
+    if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+    ViewerRun run = model_run({keys::down, keys::esc});
+    TerminalSession term;
+    SessionOptions options;
+    options.environment = {"SCREENDIR=" + dir + "/screens", "HOME=" + dir, "SHELL=/bin/bash",
+                           "TERM=xterm-256color", "PS1=$ "};
+    options.arguments = {"-c", dir + "/screenrc", "-S", "pagina-test", "/bin/bash", "--norc", "--noprofile", "-i"};
+    ASSERT_TRUE(term.start("/usr/bin/screen", options));
+    ASSERT_TRUE(term.wait_until([&] { return term.row_text(0).rfind("$ ", 0) == 0; }));
+    term.send(viewer + "\r");
+    expect_shows(term, run.frames[0], "first frame");
+    term.send(E + "[B");
+    expect_shows(term, run.frames[1], "after Down");
+    term.send("\x1a");
+    int stopped_row = -1;
+    ASSERT_TRUE(term.wait_until([&] {
+        for (int row = 0; row < 25; ++row) {
+            if (term.row_text(row).find("Stopped") != std::string::npos) stopped_row = row;
+        }
+        return stopped_row >= 0 && term.row_text(24).rfind("$ ", 0) == 0;
+    }));
+    std::string rows;
+    for (int row = 0; row < 25; ++row) rows += term.row_text(row) + "\n";
+    // bash writes a line end, the job's line and the prompt from where the
+    // cursor was, the start of the cleared status row: the page moved up
+    // by the two line ends, each row whole, the cleared row under it.
+    ASSERT_EQ(stopped_row, 23) << rows;
+    const int scrolled = 2;
+    EXPECT_EQ(term.row_text(22).find_first_not_of(' '), std::string::npos) << rows;
+    for (int row = 1 + scrolled; row < 24; ++row) {
+        EXPECT_EQ(term.row_text(row - scrolled).substr(0, 8), run.frames[1].row_text(row).substr(0, 8))
+            << "row " << row << "\n" << rows;
+    }
+    term.send("fg\r");
+    expect_shows(term, run.frames[1], "after fg");
+    term.send(E);
+    ASSERT_TRUE(term.wait_until([&] {
+        for (int row = 0; row < 25; ++row) {
+            if (term.row_text(row).rfind("$ ", 0) == 0 && row > stopped_row - 2) return true;
+        }
+        return false;
+    }));
+}
+
 }  // namespace
