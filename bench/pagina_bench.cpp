@@ -1,9 +1,10 @@
 // Bytes written to the terminal and reaction times of the terminal viewer
 // and of `less` on the same documents, each in an 80x25 pseudo-terminal read
-// by an in-memory terminal emulator (libvterm). The viewer runs three times:
+// by an in-memory terminal emulator (libvterm). The viewer runs four times:
 // with the 16 ANSI colours and with 24-bit colour (COLORTERM=truecolor), and
-// with the 16 ANSI colours as for a terminal whose description lacks bce
-// (TERM=screen.xterm-256color), where it writes every cell itself.
+// with the 16 ANSI colours as for terminals whose descriptions lack bce
+// (TERM=screen.xterm-256color, where it writes every cell itself, and
+// TERM=xterm-kitty, which repeats a character).
 //
 //   pagina-bench [--runs N] RESULTS.md VIEWER TEXT WORD [VIEWER TEXT WORD ...]
 //
@@ -45,6 +46,8 @@ namespace {
 constexpr int quiet_ms = 100;
 // A terminal description without bce (background colour erase).
 constexpr const char* no_bce_term = "screen.xterm-256color";
+// One without bce that repeats a character (rep).
+constexpr const char* repeating_term = "xterm-kitty";
 int runs = 7;
 constexpr int rows = 25;
 constexpr int columns = 80;
@@ -613,20 +616,29 @@ int main(int argc, char** argv) {
         // A terminal whose description lacks bce (GNU screen's): the viewer
         // then writes every cell an erase, a delete or a scroll would fill.
         Program no_bce_viewer{viewer, {}, {"COLORTERM=", "TERM=" + std::string(no_bce_term)}, true, {}, {}};
+        // kitty's description lacks bce too, but has rep: runs of blanks
+        // are then one space repeated.
+        Program repeating_viewer{viewer, {}, {"COLORTERM=", "TERM=" + std::string(repeating_term)}, true, {}, {}};
         Program less_program{less, {text}, less_env, false, {}, {}};
-        if (!measure({&ansi_viewer, &rgb_viewer, &no_bce_viewer, &less_program}, list)) return 1;
+        if (!measure({&ansi_viewer, &rgb_viewer, &no_bce_viewer, &repeating_viewer, &less_program}, list)) {
+            return 1;
+        }
         std::map<std::string, Figures>& ansi = ansi_viewer.result;
         std::map<std::string, Figures>& rgb = rgb_viewer.result;
         std::map<std::string, Figures>& theirs = less_program.result;
         std::map<std::string, Figures>& no_bce = no_bce_viewer.result;
+        std::map<std::string, Figures>& repeating = repeating_viewer.result;
         std::vector<std::string> names = {"start"};
         for (const Scenario& s : list) names.push_back(s.name);
         bce_report << "\n### `" << base_name(text) << "`, 16 ANSI colours\n\n"
-                   << "| scenario | bytes with bce | bytes without bce | × |\n|---|---:|---:|---:|\n";
+                   << "| scenario | bytes with bce | without bce | × | without bce, with rep | × |\n"
+                   << "|---|---:|---:|---:|---:|---:|\n";
         for (const std::string& name : names) {
             bce_report << "| " << name << (name == "Down" || name == "Up" ? " (per key)" : "") << " | "
                        << format("%.1f", ansi[name].bytes) << " | " << format("%.1f", no_bce[name].bytes)
-                       << " | " << ratio(no_bce[name].bytes, ansi[name].bytes) << " |\n";
+                       << " | " << ratio(no_bce[name].bytes, ansi[name].bytes) << " | "
+                       << format("%.1f", repeating[name].bytes) << " | "
+                       << ratio(repeating[name].bytes, ansi[name].bytes) << " |\n";
         }
         for (int mode = 0; mode < 2; ++mode) {
             std::map<std::string, Figures>& ours = mode == 0 ? ansi : rgb;
@@ -674,9 +686,10 @@ int main(int argc, char** argv) {
         << report.str() << "\n"
         << (missed == 0 ? "Every target met.\n" : "Targets not met:\n" + summary.str())
         << "\n## With and without background colour erase\n\n"
-        << "The same keys with TERM=" << no_bce_term << ", whose description lacks bce: the viewer "
+        << "The same keys (16 ANSI colours) with TERM=" << no_bce_term << ", whose description lacks bce: the viewer "
         << "then leaves no cell's colour to an erase, a delete, a scroll or a line feed and writes "
-        << "those cells itself. Bytes per key for Down and Up.\n"
+        << "those cells itself; and with TERM=" << repeating_term << ", which lacks bce but has rep: "
+        << "a run of blanks is then one space repeated. Bytes per key for Down and Up.\n"
         << bce_report.str();
     fputs(all.str().c_str(), stdout);
     std::ofstream out(results_path);

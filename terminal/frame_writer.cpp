@@ -452,6 +452,22 @@ bool erase_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model,
     return true;
 }
 
+// On a terminal whose erases leave its own colours but that repeats
+// characters, a run of blanks is one space and a repeat, where that is
+// shorter than the spaces. Gives false where it is not.
+bool repeat_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model, int row,
+                   int column, int run) {
+    if (shown.erase_fills_colour || !shown.repeats_character || run < 2) return false;
+    if (run <= 1 + cost_of([&](Output& o) { put_repeat(o, run - 1); })) return false;
+    move_for(out, shown, row, column, &model.cells[row][column]);
+    set_pen(out, shown, pen_for(shown, model.cells[row][column]));
+    put_glyph(out, ' ');
+    put_repeat(out, run - 1);
+    for (int c = column; c < column + run; ++c) shown.cells[row][c] = {' ', shown.pen};
+    note_cursor(shown, row, column + run);
+    return true;
+}
+
 void write_cell(Output& out, TerminalPicture& shown, Cell wanted, int row, int column) {
     move_for(out, shown, row, column, &wanted);
     set_pen(out, shown, pen_for(shown, wanted));
@@ -471,7 +487,8 @@ void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, i
         }
         if (is_blank(wanted.character)) {
             int run = blank_run(model, row, column);
-            if (erase_blanks(out, shown, model, row, column, run)) {
+            if (erase_blanks(out, shown, model, row, column, run) ||
+                repeat_blanks(out, shown, model, row, column, run)) {
                 column += run;
                 continue;
             }

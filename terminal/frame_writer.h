@@ -65,6 +65,10 @@ struct TerminalPicture {
     // cell's colour to an erase, a delete, a scroll or a line feed: they
     // write every such cell themselves. forget_terminal keeps it.
     bool erase_fills_colour;
+    // Whether the terminal repeats the character before (REP, CSI n b):
+    // where erases leave its own colours, a run of blanks is then one
+    // space repeated. forget_terminal keeps it.
+    bool repeats_character;
     // The terminal's one cursor save slot is not the frames' to use: on
     // the alternate screen some terminals keep in it the cursor of their
     // own screen, to put back when it comes back. forget_terminal keeps it.

@@ -99,6 +99,7 @@ void start_terminal_screen() {
     shown.colours = sequences::colour_mode_for(getenv("COLORTERM"));
     shown.keep_save_slot = uses_alternate_screen();
     shown.erase_fills_colour = terminal_erases_in_colour();
+    shown.repeats_character = terminal_repeats_character();
     take_new_size();
 }
 

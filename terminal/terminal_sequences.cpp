@@ -209,6 +209,10 @@ void put_restore_cursor(Output& out) {
     put(out, PAGINA_RESTORE_CURSOR);
 }
 
+void put_repeat(Output& out, int n) {
+    put_counted(out, n, 'b');
+}
+
 void put_erase_to_line_end(Output& out) {
     put(out, "\x1b[K");
 }

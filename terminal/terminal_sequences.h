@@ -79,6 +79,10 @@ void put_reverse_index(Output& out);
 void put_save_cursor(Output& out);
 void put_restore_cursor(Output& out);
 
+// The character just written, n more times (REP), where the terminal has
+// it.
+void put_repeat(Output& out, int n);
+
 // ---- Erases, in the current background ---------------------------------
 
 void put_erase_to_line_end(Output& out);      // EL

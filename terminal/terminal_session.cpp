@@ -48,6 +48,8 @@ bool alternate_screen = false;
 // Whether the terminal's erases, deletes and scrolls fill cells with the
 // current background (terminfo's bce).
 bool erases_in_colour = false;
+// Whether it repeats the character before (terminfo's rep, as CSI n b).
+bool repeats_character = false;
 
 // The terminal row the shell's prompt comes on after the viewer: the
 // status row, or the last row of a terminal too small for the screen.
@@ -306,6 +308,11 @@ void read_description(const char* term) {
     bool described = terminfo::load(term);
     erases_in_colour =
         described && terminfo::boolean_capability(terminfo::back_color_erase) == terminfo::Lookup::present;
+    char repeat[32];
+    repeats_character = described &&
+                        terminfo::string_capability(terminfo::repeat_char, repeat, sizeof repeat) ==
+                            terminfo::Lookup::present &&
+                        strcmp(repeat, "%p1%c\x1b[%p2%{1}%-%db") == 0;
     bool kitty = (term != nullptr && strstr(term, "kitty") != nullptr) ||
                  (described && terminfo::names_contain("kitty"));
     choose_screen_switches(described, kitty);
@@ -404,6 +411,10 @@ bool uses_alternate_screen() {
 
 bool terminal_erases_in_colour() {
     return erases_in_colour;
+}
+
+bool terminal_repeats_character() {
+    return repeats_character;
 }
 
 void note_prompt_row_ready() {

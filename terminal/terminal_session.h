@@ -37,6 +37,10 @@ bool uses_alternate_screen();
 // false: the frames then write every cell themselves.
 bool terminal_erases_in_colour();
 
+// Whether the terminal's description says it repeats the character
+// before as CSI n b (rep).
+bool terminal_repeats_character();
+
 // The screen was left on the terminal at quitting with the cursor at the
 // prompt row's start (the status row, cleared; the last row of a terminal
 // too small for the screen): putting the terminal back leaves that row as

@@ -12,6 +12,7 @@ constexpr int back_color_erase = 28;  // bce: erased cells take the current back
 
 // Capability numbers in the string table of a compiled description.
 constexpr int cursor_address = 10;
+constexpr int repeat_char = 121;  // rep: the character before repeated
 constexpr int enter_ca_mode = 28;  // smcup: the alternate screen
 constexpr int exit_ca_mode = 40;   // rmcup: back to the normal screen
 

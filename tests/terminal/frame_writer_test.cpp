@@ -44,6 +44,8 @@ ColourMode colour_mode = ColourMode::ansi;  // how the frames send colours
 // current background (terminfo's bce), as libvterm does; without, the
 // frames go through as_without_colour_erase.
 bool erases_in_colour = true;
+// Whether the frames may repeat a character (REP), as libvterm does.
+bool repeats_character = false;
 
 // The background the terminal's pen has, as a sequence that sets it again.
 std::string pen_background_sequence(const VirtualTerminal& vt) {
@@ -143,6 +145,7 @@ void run_in_terminal(const std::vector<uint8_t>& image, const std::vector<Key>& 
     forget_terminal(shown, static_cast<uint16_t>(rows), static_cast<uint16_t>(columns));
     shown.colours = colour_mode;
     shown.erase_fills_colour = erases_in_colour;
+    shown.repeats_character = repeats_character;
     set_output_is_console(true);  // the print prompt goes onto the screen
     script = &keys;
     next_key = 0;
@@ -242,17 +245,26 @@ TEST(FrameWriter, TerminalWithoutColourEraseShowsTheModelAfterEveryKey) {
         int rows, columns;
     };
     erases_in_colour = false;
-    for (ColourMode mode : {ColourMode::ansi, ColourMode::vga_rgb}) {
-        colour_mode = mode;
-        for (Size size : {Size{25, 80}, Size{30, 100}}) {
-            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-                         (mode == ColourMode::vga_rgb ? ", 24-bit colour" : ", ANSI colours"));
-            run_in_terminal(make_image(sample_text()), navigation_keys(), size.rows, size.columns);
-            EXPECT_GT(frames.size(), 40u);
-            run_in_terminal(numbered_lines(5), {keys::down, keys::page_down, keys::end, keys::right},
-                            size.rows, size.columns);
+    for (bool repeats : {false, true}) {
+        repeats_character = repeats;
+        for (ColourMode mode : {ColourMode::ansi, ColourMode::vga_rgb}) {
+            colour_mode = mode;
+            for (Size size : {Size{25, 80}, Size{30, 100}}) {
+                SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                             (mode == ColourMode::vga_rgb ? ", 24-bit colour" : ", ANSI colours") +
+                             (repeats ? ", blanks repeated" : ""));
+                run_in_terminal(make_image(sample_text()), navigation_keys(), size.rows, size.columns);
+                EXPECT_GT(frames.size(), 40u);
+                run_in_terminal(numbered_lines(5), {keys::down, keys::page_down, keys::end, keys::right},
+                                size.rows, size.columns);
+            }
         }
     }
+    // A blank row end is one space repeated where the terminal repeats.
+    run_in_terminal(make_image("~1E" + numbered_text(60)), {keys::down}, 25, 80);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_NE(frames[1].find("Numbered line 24 end \x1b[59b"), std::string::npos);
+    repeats_character = false;
     run_in_terminal(make_image("~1E" + numbered_text(60)), {keys::down, keys::down}, 25, 80);
     ASSERT_GE(frames.size(), 3u);
     EXPECT_NE(frames[1].find("\x1b[2;24r"), std::string::npos);
