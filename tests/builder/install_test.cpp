@@ -214,7 +214,15 @@ TEST_F(InstalledBuilder, AnotherProjectMakesViewersWithPaginaAddViewer) {
         ASSERT_EQ(again.exit_status, 0) << again.out << again.err;
         EXPECT_EQ(again.out.find("Making the viewer"), std::string::npos) << again.out;
         EXPECT_EQ(again.out.find("Circular"), std::string::npos) << again.out;
-        ASSERT_EQ(run_command({"/bin/sh", "-c", "sleep 1; touch '" + project + "/guide.txt'"}).exit_status, 0);
+        // Touched until it is newer than both viewers (at once where the
+        // filesystem keeps fine times; within a second where it keeps
+        // whole seconds).
+        ASSERT_EQ(run_command({"/bin/sh", "-c",
+                               "cd '" + project + "' && i=0; until [ guide.txt -nt build/guide ] && "
+                               "[ guide.txt -nt build/viewers/notes ]; do [ $i -lt 3000 ] || exit 1; "
+                               "touch guide.txt; sleep 0.01; i=$((i+1)); done"})
+                      .exit_status,
+                  0);
         CommandResult changed = run_command({PAGINA_CMAKE_COMMAND, "--build", build});
         ASSERT_EQ(changed.exit_status, 0) << changed.out << changed.err;
         EXPECT_NE(changed.out.find("Making the viewer guide "), std::string::npos) << changed.out;
