@@ -323,11 +323,30 @@ function waitKey() {
     return resumeKey;
   }
   if (queue.length) return lastKey = queue.shift();
-  showFrame();
-  waits++;
+  if (lineToGo >= 0) exports.pagina_go_to_line(lineToGo);
+  lineToGo = -1;
+  showWaiting();
   exports.asyncify_start_unwind(suspendedStack);
   state = UNWINDING;
   return 0;
+}
+// The viewer waits for a key with none pending: the page shows its frame.
+function showWaiting() {
+  showFrame();
+  waits++;
+}
+// Puts a line on top as N would, with any number of digits, while the
+// viewer waits at its key map: at once when it is suspended there, else
+// (at the start) when it first waits.
+let lineToGo = -1;
+function goToLine(number) {
+  if (ended || prompt) return;
+  if (!suspended) {
+    lineToGo = number;
+    return;
+  }
+  exports.pagina_go_to_line(number);
+  showWaiting();
 }
 function showFrame() {
   // The first frame is fitted to the page as it then stands, before the
@@ -432,11 +451,12 @@ function placeField() {
   field.style.top = `calc(${prompt.row}*var(--h))`;
   field.style.width = `calc(${prompt.end - prompt.first}*var(--w))`;
 }
+// Row and Col while the status row shows them: the viewer's own numbers,
+// of which the row shows the last four and three digits.
 function statusPlace() {
   const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2);
-  const digits = rowText(model, ROWS - 1, 63, 79);
-  const found = /^Row=(\d+),Col=(\d+)/.exec(digits);
-  return found ? `Row ${Number(found[1])}, Col ${Number(found[2])}` : "";
+  if (!/^Row=\d+,Col=\d+/.test(rowText(model, ROWS - 1, 63, 79))) return "";
+  return `Row ${exports.pagina_top_line() + 1}, Col ${exports.pagina_column_offset() + 1}`;
 }
 function showPrompt() {
   const was = prompt;
@@ -663,12 +683,9 @@ function showTextView(on) {
   screenBox.focus({preventScroll: true});
   setAddress("#L" + (line + 1));
   // The viewer goes to that line as N would, unless a prompt is open.
-  if (line !== shownTop && !prompt && !ended && line < textLines.children.length) {
-    press(typedKey("n"), ...typedDigits(line + 1), NAMED.Enter[0]);
-  }
+  if (line !== shownTop && line < textLines.children.length) goToLine(line + 1);
   say("Screen");
 }
-const typedDigits = number => [...String(number)].map(d => key(ASCII_SCAN[d.charCodeAt(0) - 0x20], d.charCodeAt(0)));
 
 // ---- Start -----------------------------------------------------------------
 function fromBase64(text) {
@@ -742,7 +759,7 @@ async function start() {
   // text view.
   const place = /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(location.hash);
   if (place && place[1]) {
-    queue.push(typedKey("n"), ...typedDigits(place[1]), NAMED.Enter[0]);
+    goToLine(Number(place[1]));
   } else if (place) {
     queue.push(NAMED["F" + place[2]][0]);
   }

@@ -5,6 +5,7 @@
 #include "commands/field_editor.h"
 #include "console/screen_model.h"
 #include "console/platform.h"
+#include "display/display.h"
 #include "document/document_image.h"
 #include "document/image_slot.h"
 #include "state/view_state.h"
@@ -50,6 +51,22 @@ PAGINA_EXPORT("pagina_screen") const ScreenModel* pagina_screen() {
 
 PAGINA_EXPORT("pagina_top_line") int32_t pagina_top_line() {
     return view.top_line;
+}
+
+PAGINA_EXPORT("pagina_column_offset") int32_t pagina_column_offset() {
+    return view.column_offset;
+}
+
+// Puts a line on top as N does with that number (0 as 1, a number past the
+// last line changes nothing), for any number of digits, and redraws as the
+// main loop does after N: frame, page, status row. Only while the viewer
+// waits at its key map, to which it then goes on waiting.
+PAGINA_EXPORT("pagina_go_to_line") void pagina_go_to_line(uint32_t number) {
+    if (number > entry_count()) return;
+    view.top_line = static_cast<int16_t>(number == 0 ? 0 : number - 1);
+    draw_frame();
+    draw_page();
+    draw_status();
 }
 
 PAGINA_EXPORT("pagina_suspended_stack") uint8_t* pagina_suspended_stack() {

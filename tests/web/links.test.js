@@ -3,7 +3,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openViewer, pressAndWait, screenOf, position } = require("./browser");
-const { shipped, sharedBrowser } = require("./fixtures");
+const { shipped, makePage, sharedBrowser } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -27,6 +27,44 @@ describe("links to a place", () => {
       assert.deepEqual(linked, await afterKeys(shipped("PAGINA1"), keys));
     });
   }
+
+  // A document of 15,022 lines (about as many as a viewer holds), empty but
+  // for the lines named: lines of five digits among them, which N's field
+  // of four cannot take.
+  const marked = [1100, 1101, 1502, 11000, 11001, 11002, 15020, 15021];
+  const longDocument = () => makePage("long", Array.from({ length: 15022 },
+    (_, i) => marked.includes(i + 1) ? `line ${i + 1}` : "").join("\n") + "\n");
+  const topLine = async page => (await screenOf(page)).rows[1].trim();
+
+  for (const line of [11000, 15020, 1100, 1502]) {
+    test(`#L${line} opens a long document with line ${line} on top`, async () => {
+      const { page } = await openViewer(browser.context, longDocument(), `#L${line}`);
+      assert.equal(await topLine(page), `line ${line}`);
+      assert.equal(await page.evaluate(() => window.pagina.waits), 1, "the first frame is the place");
+      await page.close();
+    });
+  }
+
+  test("past line 9,999 the address follows, reopens and is said, and the text view comes back there", async () => {
+    const file = longDocument();
+    const { page } = await openViewer(browser.context, file, "#L11000");
+    await pressAndWait(page, "ArrowDown");
+    await page.waitForFunction(() => location.hash === "#L11001");
+    assert.equal(await page.evaluate(() => document.getElementById("l").textContent), "Row 11001, Col 1");
+    const { page: again } = await openViewer(browser.context, file, "#L11001");
+    assert.equal(await topLine(again), "line 11001");
+    await again.close();
+    // From the text view at line 11,002, Alt+V brings the screen there.
+    await page.keyboard.press("Alt+v");
+    await page.evaluate(() => document.querySelectorAll("#w > div")[11001].scrollIntoView({ block: "start" }));
+    const waits = await page.evaluate(() => window.pagina.waits);
+    await page.keyboard.press("Alt+v");
+    await page.waitForFunction(n => window.pagina.waits > n, waits);
+    assert.equal(await topLine(page), "line 11002");
+    assert.equal(await page.evaluate(() => location.hash), "#L11002");
+    await page.close();
+  });
+
 
   test("other fragments are ignored", async () => {
     const plain = await afterKeys(shipped("PAGINA1"), []);
