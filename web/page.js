@@ -663,9 +663,10 @@ function firstLineInSight() {
   }
   return low;
 }
-function showTextView(on) {
+// Switches views; the screen comes back at the line given, by default the
+// text view's first in sight.
+function showTextView(on, line = on ? shownTop : firstLineInSight()) {
   if (on === textView || !exports) return;
-  const line = on ? shownTop : firstLineInSight();
   textView = on;
   root.classList.toggle("tv", on);
   viewButton.textContent = on ? "Screen (Alt+V)" : "Text view (Alt+V)";
@@ -757,15 +758,31 @@ async function start() {
   setBlinking();
   // A link to a place: #L120 as N 120 Enter, #F3 as F3; #text opens the
   // text view.
-  const place = /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(location.hash);
-  if (place && place[1]) {
-    goToLine(Number(place[1]));
-  } else if (place) {
-    queue.push(NAMED["F" + place[2]][0]);
-  }
+  const [, line, anchor] = placeOf(location.hash) || [];
+  if (line) goToLine(Number(line));
+  if (anchor) queue.push(NAMED["F" + anchor][0]);
   exports.pagina_start();
   run();
   if (location.hash === "#text") showTextView(true);
+  addEventListener("hashchange", followAddress);
+}
+const placeOf = hash => /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(hash);
+// The address changed on an open page (typed, a link in the page, Back or
+// Forward): the page goes where a start at it would, from the screen with
+// no prompt open; an address with no place (the page's first) is the
+// document's top. Other fragments are ignored.
+function followAddress() {
+  const hash = location.hash, [, line, anchor] = placeOf(hash) || [];
+  if (hash === "#text") return showTextView(true);
+  if (hash && !line && !anchor) return;
+  if (prompt) press(NAMED.Escape[0]);
+  if (line) {
+    if (textView) showTextView(false, Number(line) - 1);
+    else goToLine(Number(line));
+    return;
+  }
+  showTextView(false, shownTop);
+  press(NAMED.Home[0], ...anchor ? [NAMED["F" + anchor][0]] : []);
 }
 function typedInput(e) {
   e.preventDefault();

@@ -3,7 +3,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openViewer, pressAndWait, screenOf, position } = require("./browser");
-const { shipped, makePage, sharedBrowser } = require("./fixtures");
+const { shipped, makePage, numbered, sharedBrowser } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -65,6 +65,60 @@ describe("links to a place", () => {
     await page.close();
   });
 
+
+  test("a changed address goes where a start there would, and Back and Forward go back there", async () => {
+    const lines = numbered(400).split("\n");
+    lines[149] = "~#3 the third section";
+    const file = makePage("addresses", lines.join("\n"));
+    const { page, problems } = await openViewer(browser.context, file);
+    // The view and its place: the screen's status row, or the text view's
+    // first line in sight.
+    const placeNow = () => page.evaluate(() => {
+      if (!document.documentElement.classList.contains("tv")) {
+        const row = window.pagina.cells()[24].slice(63, 79).map(c => String.fromCharCode(c[0])).join("");
+        return `screen ${row}${document.getElementById("q").classList.contains("on") ? " prompt" : ""}`;
+      }
+      const first = [...document.querySelectorAll("#w > div")].findIndex(l => l.getBoundingClientRect().bottom > 1) + 1;
+      return `text at ${first}`;
+    });
+    // A listener added after the page's runs after it: once it has seen the
+    // change, the page has acted on it.
+    await page.evaluate(() => {
+      window.changes = 0;
+      addEventListener("hashchange", () => window.changes++);
+    });
+    const typed = hash => page.goto("file://" + file + hash);
+    // The text view opens at the screen's top line.
+    const f3 = "screen Row=0150,Col=001";
+    const steps = [
+      ["typed #L200", () => typed("#L200"), "screen Row=0200,Col=001"],
+      ["typed #F3", () => typed("#F3"), f3],
+      ["typed #text", () => typed("#text"), "text at 150"],
+      ["a link to #L300 in the page", () => page.evaluate(() => {
+        const link = document.body.appendChild(document.createElement("a"));
+        link.href = "#L300";
+        link.click();
+        link.remove();
+      }), "screen Row=0300,Col=001"],
+      ["N, then typed #L40", async () => { await pressAndWait(page, "n"); await typed("#L40"); }, "screen Row=0040,Col=001"],
+      ["Back", () => page.goBack(), "screen Row=0300,Col=001"],
+      ["Back", () => page.goBack(), "text at 300"],
+      ["Back", () => page.goBack(), f3],
+      ["Back", () => page.goBack(), "screen Row=0200,Col=001"],
+      ["Back to the page as opened", () => page.goBack(), "screen Row=0001,Col=001"],
+      ["Forward", () => page.goForward(), "screen Row=0200,Col=001"],
+      ["typed #top", () => typed("#top"), "screen Row=0200,Col=001"],
+    ];
+    for (const [what, step, expected] of steps) {
+      const changes = await page.evaluate(() => window.changes);
+      await step();
+      await page.waitForFunction(n => window.changes > n, changes);
+      assert.equal(await placeNow(), expected, what);
+    }
+    assert.equal(await page.evaluate(() => window.pagina.ended), false);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 
   test("other fragments are ignored", async () => {
     const plain = await afterKeys(shipped("PAGINA1"), []);
