@@ -712,7 +712,14 @@ async function start() {
   } catch (error) {
     image = null;
   }
-  exports = (await compiled).exports;
+  let instance = null;
+  try {
+    instance = await compiled;
+  } catch (error) {
+    textOnly();
+    return;
+  }
+  exports = instance.exports;
   // The drawn glyphs' rules come with the module's cells.
   adopt(drawnGlyphRules());
   memory = exports.memory;
@@ -783,6 +790,16 @@ function followAddress() {
   }
   showTextView(false, shownTop);
   press(NAMED.Home[0], ...anchor ? [NAMED["F" + anchor][0]] : []);
+}
+// Without WebAssembly (turned off, or refused here) the screen cannot run:
+// the page says so and shows the text view, which needs none.
+function textOnly() {
+  root.classList.add("tv", "nw");
+  const note = document.createElement("p");
+  note.textContent = "The screen needs WebAssembly, which this browser does not run; this is the document's text.";
+  textBox.prepend(note);
+  scrollTo(0, 0);
+  markFailed(new Error("no WebAssembly"));
 }
 function typedInput(e) {
   e.preventDefault();

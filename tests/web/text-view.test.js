@@ -1,4 +1,4 @@
-// The text view, and the page without JavaScript.
+// The text view, and the page without JavaScript or WebAssembly.
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
@@ -115,5 +115,37 @@ describe("without JavaScript", () => {
     assert.ok(seen.text.includes(plain), `the text holds "${plain}"`);
     assert.equal(await page.title(), await page.evaluate(() => document.querySelector("h1").textContent.replace(/\s+/g, " ")));
     await off.close();
+  });
+});
+
+describe("without WebAssembly", () => {
+  test("the page says the screen needs it and shows the text view, at its top", async () => {
+    // This V8 has no --noexpose_wasm; jitless, as locked-down modes run it,
+    // has no WebAssembly.
+    const off = await openBrowser({ args: ["--js-flags=--jitless"] });
+    try {
+      for (const fragment of ["", "#L300", "#text"]) {
+        const page = await off.context.newPage();
+        const problems = [];
+        page.on("pageerror", e => problems.push(String(e)));
+        await page.goto("file://" + shipped("PAGINA2") + fragment);
+        const outcome = await page.evaluate(() => window.pagina.ready.then(() => "ready", e => e.message));
+        const seen = await page.evaluate(() => {
+          const shown = id => getComputedStyle(document.getElementById(id)).display !== "none";
+          return { wasm: typeof WebAssembly, screen: shown("s"), text: shown("v"), button: shown("x"),
+            note: document.querySelector("#v > p").innerText, lines: document.querySelectorAll("#w > div").length,
+            top: document.querySelector("#w > div").getBoundingClientRect().top >= 0, scrolled: scrollY };
+        });
+        assert.equal(outcome, "no WebAssembly", fragment);
+        assert.deepEqual(seen, { wasm: "undefined", screen: false, text: true, button: false,
+          note: "The screen needs WebAssembly, which this browser does not run; this is the document's text.",
+          lines: seen.lines, top: true, scrolled: 0 }, fragment);
+        assert.ok(seen.lines > 100, `the document's lines: ${seen.lines}`);
+        assert.deepEqual(problems, [], fragment);
+        await page.close();
+      }
+    } finally {
+      await off.close();
+    }
   });
 });
