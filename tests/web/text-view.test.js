@@ -63,6 +63,31 @@ describe("the text view", () => {
     await page.close();
   });
 
+  // The address follows the top line a moment after a key; switching views
+  // sets it at once, and the one still to come must not overwrite it.
+  for (const how of ["Alt+V", "the button"]) {
+    test(`a key and at once ${how}: the address stays #text`, async () => {
+      const { page, problems } = await openViewer(browser.context, shipped("PAGINA1"));
+      const seen = await page.evaluate(async how => {
+        const screen = document.getElementById("s");
+        const keyDown = (key, code, init = {}) => screen.dispatchEvent(new KeyboardEvent("keydown",
+          { key, code, bubbles: true, cancelable: true, ...init }));
+        const waits = window.pagina.waits;
+        keyDown("ArrowDown", "ArrowDown");
+        const moved = window.pagina.waits > waits;
+        if (how === "Alt+V") keyDown("v", "KeyV", { altKey: true });
+        else document.getElementById("x").click();
+        // A timer set now with a longer delay than the address's runs after it.
+        await new Promise(resolve => setTimeout(resolve, 250));
+        const first = [...document.querySelectorAll("#w > div")].findIndex(line => line.getBoundingClientRect().bottom > 1) + 1;
+        return { moved, hash: location.hash, text: document.documentElement.classList.contains("tv"), first };
+      }, how);
+      assert.deepEqual(seen, { moved: true, hash: "#text", text: true, first: 2 });
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
   test("#text opens it; the browser finds, selects and copies its text, any line, no padding", async () => {
     const { page } = await openViewer(browser.context, shipped("PAGINA1"), "#text");
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("v")).display), "block");
