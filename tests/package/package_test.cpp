@@ -1,5 +1,6 @@
 // The Debian package as a user gets it: made by `cpack -G DEB` from the
-// configured build into a scratch folder, checked by lintian, unpacked
+// configured build (once, by the ctest fixture package.make), checked by
+// lintian, unpacked
 // anywhere and used from there, and (when the tests run as root) installed
 // with apt and removed again.
 #include <gtest/gtest.h>
@@ -13,17 +14,14 @@
 #include "tools/viewer_output.h"
 
 namespace {
-// Makes the package in `folder`; the path of the .deb, or an empty string
-// with the reason in `log`.
-std::string make_package(const TempDir& folder, std::string& log) {
-    CommandResult made =
-        run_command({PAGINA_CPACK_COMMAND, "-G", "DEB", "--config", PAGINA_CPACK_CONFIG, "-B", folder.path()});
-    log = made.out + made.err;
-    if (made.exit_status != 0) return {};
-    for (const std::string& name : folder.names()) {
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".deb") return folder.file(name);
+// The package the fixture package.make made (ctest runs it first); an
+// empty string with the reason in `log` when there is none.
+std::string made_package(std::string& log) {
+    std::vector<std::string> names = directory_entries(PAGINA_DEB_FOLDER);
+    for (const std::string& name : names) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".deb") return PAGINA_DEB_FOLDER "/" + name;
     }
-    log += "\nno .deb in " + folder.path();
+    log = "no .deb in " PAGINA_DEB_FOLDER " (ctest's package.make makes it)";
     return {};
 }
 
@@ -88,26 +86,17 @@ std::vector<Kind> kinds_built() {
 
 class Package : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder = new TempDir;
-        deb = make_package(*folder, log);
-    }
-    static void TearDownTestSuite() {
-        delete folder;
-        folder = nullptr;
-    }
+    static void SetUpTestSuite() { deb = made_package(log); }
     void SetUp() override { ASSERT_FALSE(deb.empty()) << log; }
 
-    static TempDir* folder;
     static std::string deb;
     static std::string log;
 };
-TempDir* Package::folder = nullptr;
 std::string Package::deb;
 std::string Package::log;
 
 TEST_F(Package, IsNamedAndDescribedAsADebianPackage) {
-    EXPECT_EQ(deb, folder->file("pagina_" PAGINA_PACKAGE_VERSION "_amd64.deb"));
+    EXPECT_EQ(deb, PAGINA_DEB_FOLDER "/pagina_" PAGINA_PACKAGE_VERSION "_amd64.deb");
     EXPECT_EQ(field(deb, "Package"), "pagina");
     // The version is project()'s, with the package's revision.
     EXPECT_EQ(field(deb, "Version"), PAGINA_PACKAGE_VERSION);
@@ -223,7 +212,7 @@ protected:
             GTEST_SKIP() << "a pagina package is installed on this system already (" << before.out
                          << "); it is left alone";
         }
-        deb_ = make_package(folder_, log_);
+        deb_ = made_package(log_);
         ASSERT_FALSE(deb_.empty()) << log_;
     }
     void TearDown() override {
@@ -239,7 +228,6 @@ protected:
         return run_command({"/usr/bin/apt-get", "purge", "--yes", "-o", "DPkg::Lock::Timeout=300", "pagina"});
     }
 
-    TempDir folder_;
     std::string deb_;
     std::string log_;
     bool installed_ = false;
