@@ -202,7 +202,7 @@ int16_t open_printer(int number) {
 //   file's place only once the whole text is in it;
 // - in place, where the file cannot be replaced by a copy (a folder that
 //   takes no new files, a sticky folder that keeps another user's file, a
-//   file with no folder of its own): only once room for the whole text is
+//   file mounted over another, a file with no folder of its own): only once room for the whole text is
 //   reserved, and with the bytes it overwrites put back if a write fails.
 // Either way a print leaves the whole text in the file or the file as it
 // was, and nothing else. One print gathers at a time; a second create
@@ -411,8 +411,9 @@ bool write_in_place(int fd, bool ends_with_text) {
 }
 
 // Writes the gathered text into the copy and puts it in the target's
-// place. Where the folder refuses the rename (a sticky folder and another
-// user's file), the text is written into the file itself instead.
+// place. Where the rename is refused (a sticky folder and another user's
+// file, a file mounted over another), the text is written into the file
+// itself instead.
 void finish_copy() {
     bool whole = !file_print.overflowed && write_all_at(file_print.fd, gathered, file_print.length, 0) &&
                  fsync(file_print.fd) == 0;
@@ -420,7 +421,7 @@ void finish_copy() {
     if (whole && rename(file_print.copy, file_print.target) == 0) return;
     const int refused = errno;
     unlink(file_print.copy);
-    if (!whole || (refused != EPERM && refused != EACCES)) return;
+    if (!whole || (refused != EPERM && refused != EACCES && refused != EBUSY)) return;
     int fd = open_in_place(file_print.target, 0);
     if (fd < 0) return;
     write_in_place(fd, true);

@@ -78,7 +78,7 @@ int16_t keep(HANDLE handle) {
 // in place at close: through a copy beside the file, which takes the
 // file's place (and its attributes) only once the whole text is in it;
 // or, where no copy can take its place (a folder that takes no new files,
-// a name too long for a copy's, a replacement the folder refuses), in the
+// a name too long for a copy's, a replacement refused), in the
 // file itself, only once room for the whole text is reserved, and with
 // the bytes it overwrote put back if a write still fails. Either way a
 // print leaves the whole text in the file or the file as it was, and
@@ -269,9 +269,14 @@ void finish_copy(HANDLE copy) {
         if (file_print.exists) SetFileAttributesW(file_print.target, file_print.attributes);
         return;
     }
+    // Refused: no right to delete the file, or another program holds it
+    // open without sharing its deletion (under Wine: a file mounted over
+    // another gives a lock violation).
     const DWORD refused = GetLastError();
     DeleteFileW(file_print.copy);
-    if (!whole || refused != ERROR_ACCESS_DENIED || !file_print.exists) return;
+    const bool may_write_instead = refused == ERROR_ACCESS_DENIED || refused == ERROR_SHARING_VIOLATION ||
+                                   refused == ERROR_LOCK_VIOLATION;
+    if (!whole || !may_write_instead || !file_print.exists) return;
     HANDLE file = open_in_place(file_print.target, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return;
     write_in_place(file, true);

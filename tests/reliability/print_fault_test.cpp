@@ -13,7 +13,9 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,6 +285,42 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"AnotherUsersWriteProtectedFileInAStickyFolder", 01777, true, 0644, false, false, 0,
                    Outcome::kept}),
     CaseName());
+
+// A file mounted over another (as a container's /etc/hosts is): the
+// rename over it is refused (EBUSY), and the text goes into the file
+// itself, where room for it is reserved; on a full disk the file stays as
+// it was. No copy is left either way.
+class PrintToAMountedFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PrintToAMountedFile, WritesIntoTheFileOrLeavesItAsItWas) {
+    const bool full_disk = GetParam();
+    TempDir dir;
+    ChildOutcome outcome = run_in_child(
+        [&] {
+            const std::string fs = dir.file("fs");
+            mount_small_filesystem(fs, full_disk ? 64 * 1024 : 1 << 20);
+            const std::string old_contents(3000, 'm');
+            write_whole_file(fs + "/source.txt", old_contents);
+            write_whole_file(fs + "/mounted.txt", "covered\n");
+            if (mount((fs + "/source.txt").c_str(), (fs + "/mounted.txt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                skip_in_child(std::string("cannot mount a file over another: ") + strerror(errno));
+            }
+            if (full_disk) fill_filesystem(fs + "/filler");
+            const auto before = directory_entries(fs);
+            print_and_check_view(fs + "/mounted.txt");
+            const std::string now = read_whole_file(fs + "/mounted.txt");
+            EXPECT_TRUE(now == (full_disk ? old_contents : large_text()))
+                << "the file holds " << now.size() << " bytes";
+            EXPECT_EQ(directory_entries(fs), before);
+        },
+        deadline_seconds);
+    EXPECT_CHILD_PASSED(outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, PrintToAMountedFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("Full") : std::string("WithRoom");
+                         });
 
 // A device that refuses every byte with "no space left".
 TEST(PrintFaults, DeviceThatTakesNothing) {

@@ -390,7 +390,8 @@ TEST_F(WindowsConsoleTest, PrintReplacesAFileOnlyWhenTheWholeTextIsWritten) {
 // files, here one made immutable, which stops root too), the text goes
 // into the file itself only once room for all of it is reserved: on a
 // full disk the file keeps its contents, with room it holds the whole
-// text. A read-only file is not printed over. Nothing else is left in
+// text; the same where the replacement is refused (a file mounted over
+// another). A read-only file is not printed over. Nothing else is left in
 // the folder either way.
 struct InPlaceCase {
     const char* name;
@@ -398,6 +399,7 @@ struct InPlaceCase {
     bool full_disk;
     mode_t file_mode;  // a mode without write bits is Wine's read-only attribute
     bool whole_text;   // else the file as it was
+    bool mounted_over = false;  // KEEP.TXT is a file mounted over another: no rename onto it
 };
 
 class PrintWithoutACopyTest : public WindowsConsoleTest, public testing::WithParamInterface<InPlaceCase> {};
@@ -421,6 +423,14 @@ TEST_P(PrintWithoutACopyTest, LeavesTheWholeTextOrTheFileAsItWas) {
     const std::string old_contents(900, 'k');
     write_bytes((inner / "KEEP.TXT").string(), std::vector<uint8_t>(old_contents.begin(), old_contents.end()));
     chmod((inner / "KEEP.TXT").c_str(), c.file_mode);
+    const fs::path source = small / "SOURCE.TXT";
+    if (c.mounted_over) {
+        write_bytes(source.string(), std::vector<uint8_t>(old_contents.begin(), old_contents.end()));
+        if (mount(source.c_str(), (inner / "KEEP.TXT").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            umount2(small.c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot mount a file over another: " << strerror(errno);
+        }
+    }
     if (c.full_disk) fill_filesystem((small / "FILLER").string());
     const bool sealed = c.folder_takes_no_new_files && set_immutable(inner.string(), true);
     SessionOptions in_inner = options;
@@ -430,6 +440,7 @@ TEST_P(PrintWithoutACopyTest, LeavesTheWholeTextOrTheFileAsItWas) {
     if (sealed) set_immutable(inner.string(), false);
     const std::string contents = read_text(inner / "KEEP.TXT");
     const std::vector<std::string> names = names_in(inner);
+    if (c.mounted_over) umount2((inner / "KEEP.TXT").c_str(), MNT_DETACH);
     umount2(small.c_str(), MNT_DETACH);
     if (c.folder_takes_no_new_files && !sealed) GTEST_SKIP() << "this filesystem cannot make a folder immutable";
     EXPECT_EQ(printed, "");
@@ -443,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrintWithoutACopyTest,
     testing::Values(InPlaceCase{"FolderTakingNoNewFilesOnAFullDisk", true, true, 0644, false},
                     InPlaceCase{"FolderTakingNoNewFilesWithRoom", true, false, 0644, true},
-                    InPlaceCase{"ReadOnlyFile", false, false, 0444, false}),
+                    InPlaceCase{"ReadOnlyFile", false, false, 0444, false},
+                    InPlaceCase{"AFileMountedOverAnother", false, false, 0644, true, true}),
     [](const testing::TestParamInfo<InPlaceCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WindowsConsoleTest, BitSevenIsABrightBackground) {
