@@ -177,6 +177,11 @@ int watch_view(const std::vector<std::string>& files, const std::function<Previe
 namespace {
 volatile sig_atomic_t stop_signal = 0;
 
+// "1 warning", "2 warnings".
+std::string counted(size_t count, const std::string& what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 void note_stop(int signal_number) {
     stop_signal = signal_number;
 }
@@ -197,15 +202,16 @@ int watch_outputs(const std::vector<std::string>& files, const std::function<std
         BuildOutcome outcome = attempt(build, written);
         size_t errors = 0;
         for (const std::string& message : outcome.messages) errors += message.find(": error: ") != std::string::npos;
+        std::string said;
         if (outcome.built) {
-            size_t warnings = outcome.messages.size();
-            std::fprintf(stderr, "%s: wrote %s%s; watching for changes (Ctrl+C ends)\n", builder_name,
-                         written.c_str(),
-                         warnings ? (" (" + std::to_string(warnings) + " warning" + (warnings > 1 ? "s" : "") + ")").c_str() : "");
+            // A build's messages are all warnings when it is made.
+            said = "wrote " + written;
+            if (!outcome.messages.empty()) said += " (" + counted(outcome.messages.size(), "warning") + ")";
+            said += "; watching for changes (Ctrl+C ends)";
         } else {
-            std::fprintf(stderr, "%s: not built (%zu error%s); the outputs are as they were; watching for changes\n",
-                         builder_name, errors, errors == 1 ? "" : "s");
+            said = "not built (" + counted(errors, "error") + "); the outputs are as they were; watching for changes";
         }
+        std::fprintf(stderr, "%s: %s\n", builder_name, said.c_str());
         std::fflush(stderr);
         if (!wait_for_change(watch, nullptr, [] { return stop_signal != 0; })) break;
     }
