@@ -43,6 +43,7 @@ struct Spooler {
     int fd = -1;
     pid_t pid = -1;  // -1: lp not started yet (the file case)
     int number = 0;
+    bool failed = false;  // the file case: the text did not all go in, lp is not started
 };
 Spooler spoolers[max_spoolers];
 
@@ -178,6 +179,7 @@ int16_t open_printer(int number) {
             slot->fd = file;
             slot->pid = -1;
             slot->number = number;
+            slot->failed = false;
             return static_cast<int16_t>(file);
         }
         if (file >= 0) close(file);
@@ -193,6 +195,7 @@ int16_t open_printer(int number) {
     slot->fd = pipe_fds[1];
     slot->pid = pid;
     slot->number = number;
+    slot->failed = false;
     return static_cast<int16_t>(slot->fd);
 }
 
@@ -621,7 +624,11 @@ void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
     while (done < count) {
         ssize_t n = ::write(handle, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) {
+            Spooler* spooler = spooler_for(handle);
+            if (spooler != nullptr) spooler->failed = true;
+            return;
+        }
         done += static_cast<size_t>(n);
     }
 }
@@ -632,8 +639,10 @@ void dos_close(int16_t handle) {
         return;
     }
     Spooler* spooler = spooler_for(handle);
-    if (spooler != nullptr && spooler->pid < 0) {
-        // The text is in the unnamed file: lp reads it from the start.
+    if (spooler != nullptr && spooler->pid < 0 && !spooler->failed) {
+        // The text is in the unnamed file: lp reads it from the start. A
+        // text cut short there (a full disk, a file-size limit) is not
+        // printed at all.
         pid_t pid;
         if (lseek(handle, 0, SEEK_SET) == 0 && start_lp(spooler->number, handle, pid)) spooler->pid = pid;
     }

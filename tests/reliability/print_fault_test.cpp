@@ -350,8 +350,13 @@ TEST(PrintFaults, FifoWithoutAReaderTakesTheLargestTextWithoutHanging) {
 // the system will not make larger. The print must still not wait for a
 // spooler that does not read at once, and the spooler still gets the whole
 // text. The allowance is used up by a user of the test's own (so that no
-// other test's pipes shrink), which needs root.
-TEST(PrintFaults, SpoolerBehindASmallPipeGetsTheWholeTextWithoutHoldingTheViewerUp) {
+// other test's pipes shrink), which needs root. Under a file-size limit
+// (ulimit -f 8) the text does not all fit in the file that stands in for
+// the pipe: then lp is not started at all, rather than on part of it.
+class SpoolerBehindASmallPipe : public ::testing::TestWithParam<rlim_t> {};
+
+TEST_P(SpoolerBehindASmallPipe, GetsTheWholeTextOrNoneWithoutHoldingTheViewerUp) {
+    const rlim_t size_limit = GetParam();
     if (geteuid() != 0) GTEST_SKIP() << "needs root to use up the pipe allowance of a user of its own";
     TempDir bin;
     const std::string reading = bin.file("reading");
@@ -384,8 +389,16 @@ TEST(PrintFaults, SpoolerBehindASmallPipeGetsTheWholeTextWithoutHoldingTheViewer
             if (!small) skip_in_child("the system never made a pipe smaller than 64 KB");
             setenv("PATH", path.c_str(), 1);
             setenv("TMPDIR", bin.path().c_str(), 1);
+            if (size_limit > 0) {
+                rlimit limit{size_limit, size_limit};
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
             print_and_check_view("LPT1");
             EXPECT_FALSE(file_exists(reading)) << "the print waited for lp to read";
+            if (size_limit > 0) {
+                EXPECT_EQ(reap_spoolers(), 0) << "lp was started on a text cut short";
+                return;
+            }
             write_whole_file(go, "");
             EXPECT_TRUE(wait_for_spoolers(15000));
             EXPECT_TRUE(read_whole_file(out) == large_text()) << "lp got " << read_whole_file(out).size()
@@ -393,7 +406,15 @@ TEST(PrintFaults, SpoolerBehindASmallPipeGetsTheWholeTextWithoutHoldingTheViewer
         },
         deadline_seconds);
     EXPECT_CHILD_PASSED(outcome);
+    if (size_limit > 0) {
+        EXPECT_FALSE(file_exists(out));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, SpoolerBehindASmallPipe, ::testing::Values(rlim_t{0}, rlim_t{8 * 1024}),
+                         [](const ::testing::TestParamInfo<rlim_t>& param) {
+                             return param.param == 0 ? std::string("NoLimit") : std::string("FileSizeLimit");
+                         });
 
 // Stand-in spoolers that end without reading all of their input.
 struct SpoolerCase {
