@@ -250,3 +250,39 @@ TEST(PreviewLink, TheViewerStartsAtTheLineItIsGiven) {
     }
 }
 }  // namespace
+
+namespace {
+// Every kind of viewer -o makes is made again at every save.
+TEST(Watch, EveryKindOfOutputIsMadeAgain) {
+    std::vector<std::string> outputs{"notes"};
+#ifdef PAGINA_DOS_VIEWERS
+    outputs.push_back("NOTES.COM");
+#endif
+#ifdef PAGINA_WEB_VIEWERS
+    outputs.push_back("notes.html");
+#endif
+#ifdef PAGINA_WINDOWS_VIEWERS
+    outputs.push_back("NOTES.EXE");
+#endif
+    for (const std::string& output : outputs) {
+        TempDir dir;
+        write_whole_file(dir.file("notes.txt"), "Before\n");
+        pagina_test::TerminalSession session;
+        pagina_test::SessionOptions options;
+        options.arguments = {dir.file("notes.txt"), "-o", dir.file(output), "--watch"};
+        ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
+        const std::string wrote = "pagina-build: wrote " + dir.file(output) + ";";
+        ASSERT_TRUE(session.wait_until([&] { return count_of(session.output(), wrote) == 1; })) << session.output();
+        std::vector<uint8_t> before = read_bytes(dir.file(output));
+        save_by_rename(dir.file("notes.txt"), "After, and longer\n");
+        ASSERT_TRUE(session.wait_until([&] { return count_of(session.output(), wrote) == 2; }, 10000))
+            << output << ": " << session.output();
+        // The same as a plain build of the new text.
+        ASSERT_EQ(run_builder({dir.file("notes.txt"), "-o", dir.file("plain-" + output)}).exit_status, 0);
+        EXPECT_NE(read_bytes(dir.file(output)), before) << output;
+        EXPECT_EQ(read_bytes(dir.file(output)), read_bytes(dir.file("plain-" + output))) << output;
+        session.send("\x03");
+        EXPECT_EQ(session.wait_exit(), 128 + SIGINT) << output;
+    }
+}
+}  // namespace
