@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "run_command.h"
@@ -218,14 +219,20 @@ protected:
     void TearDown() override {
         if (installed_) remove();
     }
+    // The marker says to package.remove, which ctest runs after this test,
+    // that the package is this test's to take away if it could not.
     CommandResult install() {
         installed_ = true;
+        write_whole_file(PAGINA_INSTALLED_MARKER, "pagina installed by InstalledPackage\n");
         return run_command({"/usr/bin/apt-get", "install", "--yes", "--no-install-recommends", "-o",
                             "DPkg::Lock::Timeout=300", deb_});
     }
     CommandResult remove() {
         installed_ = false;
-        return run_command({"/usr/bin/apt-get", "purge", "--yes", "-o", "DPkg::Lock::Timeout=300", "pagina"});
+        CommandResult removed =
+            run_command({"/usr/bin/apt-get", "purge", "--yes", "-o", "DPkg::Lock::Timeout=300", "pagina"});
+        if (removed.exit_status == 0) std::remove(PAGINA_INSTALLED_MARKER);
+        return removed;
     }
 
     std::string deb_;
