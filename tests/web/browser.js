@@ -1,7 +1,10 @@
-// Debian's Chromium through playwright-core, as the web tests and the
-// benchmark use it: headless, no network of its own, a fresh profile.
+// The browser the web tests and the benchmark use, in the engine
+// PAGINA_ENGINE names (engines.js): Debian's Chromium through
+// playwright-core (headless, no network of its own, a fresh profile), or
+// Firefox ESR or WebKitGTK.
 "use strict";
 const fs = require("node:fs");
+const { engine, cannot, openFirefox, openWebKit } = require("./engines");
 const os = require("node:os");
 const path = require("node:path");
 
@@ -17,8 +20,11 @@ const chromiumFlags = ["--headless", "--disable-gpu", "--disable-quic", "--no-fi
   "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 // A browser with a fresh profile folder; close() removes it. Flags in
-// options.args come after the usual ones.
+// options.args come after the usual ones. Firefox and WebKit take
+// options.viewport and options.deviceScaleFactor.
 async function openBrowser(options = {}) {
+  if (engine === "firefox") return openFirefox(options);
+  if (engine === "webkit") return openWebKit(options);
   const { args = [], ...rest } = options;
   const { chromium } = loadPlaywright();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pagina-chromium-"));
@@ -41,31 +47,52 @@ async function openBrowser(options = {}) {
   };
 }
 
+// Kept in the page before its own script runs (in WebKit, after it has
+// loaded): CSP violations as console errors; each key event and, once it
+// has been handled, whether the page took it; each download the page
+// starts, its name and bytes (a link with a download name, clicked, and
+// the blob its address was made for). Where
+// the driver sees no download (Firefox, WebKit) the click goes no further.
+function watchPage(passDownloads) {
+  document.addEventListener("securitypolicyviolation",
+    e => console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`));
+  window.keyEvents = [];
+  addEventListener("keydown", e => {
+    const entry = { key: e.key, handled: false, taken: false };
+    window.keyEvents.push(entry);
+    setTimeout(() => Object.assign(entry, { handled: true, taken: e.defaultPrevented }));
+  }, true);
+  window.downloadsStarted = [];
+  const blobs = new Map(), made = URL.createObjectURL;
+  URL.createObjectURL = blob => {
+    const url = made.call(URL, blob);
+    blobs.set(url, blob);
+    return url;
+  };
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    if (!this.download) return click.call(this);
+    const entry = { name: this.download, hex: null };
+    window.downloadsStarted.push(entry);
+    const blob = blobs.get(this.href);
+    (blob ? blob.arrayBuffer() : Promise.resolve(new ArrayBuffer(0))).then(buffer => {
+      entry.hex = [...new Uint8Array(buffer)].map(b => b.toString(16).padStart(2, "0")).join("");
+    });
+    if (passDownloads) return click.call(this);
+  };
+}
+
 // A page open on a viewer page, its first frame drawn; every console
-// message, page error and CSP violation is kept in `problems`.
-async function openViewer(context, file, fragment = "") {
+// message, page error and CSP violation is kept in `problems` (not in
+// WebKit, whose driver reports none).
+// `first` is a script of the test's own, run first.
+async function openViewer(context, file, fragment = "", first = null) {
   const page = await context.newPage();
+  if (first) await page.addInitScript(first);
   const problems = [];
   page.on("console", m => { if (m.type() === "error" || m.type() === "warning") problems.push(m.text()); });
   page.on("pageerror", e => problems.push(String(e)));
-  await page.addInitScript(() => {
-    document.addEventListener("securitypolicyviolation",
-      e => console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`));
-    // Each key event, and once it has been handled whether the page took it.
-    window.keyEvents = [];
-    addEventListener("keydown", e => {
-      const entry = { key: e.key, handled: false, taken: false };
-      window.keyEvents.push(entry);
-      setTimeout(() => Object.assign(entry, { handled: true, taken: e.defaultPrevented }));
-    }, true);
-    // Each download the page starts (a link with a download name, clicked).
-    window.downloadsStarted = 0;
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function () {
-      if (this.download) window.downloadsStarted++;
-      return click.call(this);
-    };
-  });
+  await page.addInitScript(watchPage, engine === "chromium");
   await page.goto("file://" + file + fragment);
   await page.evaluate(() => window.pagina.ready);
   return { page, problems };
@@ -85,17 +112,27 @@ async function pressAndWait(page, key) {
   return (await handle.jsonValue()) === "viewer";
 }
 
-// Waits until the page's work queued so far has run (its timers of no
-// delay: a print is handed on in one, after the viewer waits again), and
-// every download it started has reached the browser. Gives the downloads.
+// The downloads the page has handed to the browser, each { name, bytes },
+// once the page's work queued so far has run (its timers of no delay: a
+// print is handed on in one, after the viewer waits again). In Chromium
+// they are the browser's downloads, each awaited to its file; elsewhere the
+// bytes the page handed over. `downloads` holds Chromium's download events.
 async function downloadsSettled(page, downloads) {
   await page.evaluate(() => new Promise(resolve => setTimeout(resolve)));
+  await page.waitForFunction(() => window.downloadsStarted.every(d => d.hex !== null), undefined, { timeout: 10000 });
   const started = await page.evaluate(() => window.downloadsStarted);
+  if (engine !== "chromium") return started.map(d => ({ name: d.name, bytes: Buffer.from(d.hex, "hex") }));
   const start = Date.now();
-  while (downloads.length < started) {
-    if (Date.now() - start > 10000) throw new Error(`${started} downloads started, ${downloads.length} arrived`);
+  while (downloads.length < started.length) {
+    if (Date.now() - start > 10000) throw new Error(`${started.length} downloads started, ${downloads.length} arrived`);
     await new Promise(resolve => setTimeout(resolve, 10));
   }
+  return Promise.all(downloads.map(async d => ({ name: d.suggestedFilename(), bytes: fs.readFileSync(await d.path()) })));
+}
+
+// Keeps the page's download events (Chromium's) in `downloads`.
+function keepDownloads(page, downloads) {
+  if (engine === "chromium") page.on("download", d => downloads.push(d));
   return downloads;
 }
 
@@ -142,4 +179,4 @@ async function traceToFirstPaint(context, file) {
 const familiesLookedUp = events => [...new Set(events.filter(e => e.name === "FontDataManager::onMatchFamilyStyle")
   .map(e => e.args.family_name))];
 
-module.exports = { openBrowser, openViewer, pressAndWait, downloadsSettled, screenOf, position, traceToFirstPaint, familiesLookedUp };
+module.exports = { engine, cannot, openBrowser, openViewer, pressAndWait, downloadsSettled, keepDownloads, screenOf, position, traceToFirstPaint, familiesLookedUp };

@@ -4,7 +4,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { traceToFirstPaint, familiesLookedUp } = require("./browser");
-const { PALETTE, rgbText, numbered, makePage, sharedBrowser } = require("./fixtures");
+const { PALETTE, rgbText, numbered, makePage, sharedBrowser, needs } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -25,7 +25,7 @@ describe("the first screen, written into the page", () => {
     }));
   }
 
-  test("is painted before the module starts, and is the module's first frame cell for cell", async () => {
+  test("is painted before the module starts, and is the module's first frame cell for cell", needs("initScript"), async () => {
     const text = "~1Fwhite on blue ~9Eblinking <&> \"q\"~07\n~0F╔══╗ ▒█ ~4Ered~07 tail\n" + numbered(30);
     const file = makePage("first-screen", text, ["--utf8"]);
     const page = await browser.context.newPage();
@@ -68,7 +68,7 @@ describe("the first screen, written into the page", () => {
   // Reading the window's size in script lays the page out there and then,
   // and every family beside the screen's is one more font to find, both
   // before the paint.
-  test("is laid out once before it paints, in no font but the screen's", async () => {
+  test("is laid out once before it paints, in no font but the screen's", needs("cdp"), async () => {
     const file = makePage("first-layout", "~1Fa title line~07\n" + numbered(40), ["--title", "A title"]);
     const before = await traceToFirstPaint(browser.context, file);
     assert.equal(before.filter(e => e.name === "Layout").length, 1, "layouts before the first paint");

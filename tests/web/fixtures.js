@@ -7,7 +7,8 @@ const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { openBrowser } = require("./browser");
+const { PNG } = require("pngjs");
+const { openBrowser, cannot } = require("./browser");
 
 const PALETTE = ["#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
   "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"];
@@ -38,19 +39,20 @@ function sharedBrowser() {
   return shared;
 }
 
-// The colours of screenshot pixels, read back in a page of its own.
-async function pixels(context, png, points) {
-  const page = await context.newPage();
-  const colours = await page.evaluate(async ([data, at]) => {
-    const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const g = canvas.getContext("2d");
-    g.drawImage(bitmap, 0, 0);
-    return at.map(([x, y]) => [...g.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.slice(0, 3)]);
-  }, [png.toString("base64"), points]);
-  await page.close();
-  return colours;
+// The colours of screenshot pixels at device pixel points.
+function pixels(png, points) {
+  const image = PNG.sync.read(png);
+  return points.map(([x, y]) => {
+    const i = 4 * (Math.floor(y) * image.width + Math.floor(x));
+    return [image.data[i], image.data[i + 1], image.data[i + 2]];
+  });
+}
+
+// The options of a test that needs what an engine may lack (engines.js):
+// where the engine lacks it, the test is skipped, saying why.
+function needs(...features) {
+  const reason = cannot(features);
+  return reason ? { skip: reason } : {};
 }
 
 // Where the page draws a cell: its left, top, width and height, and a drawn
@@ -94,5 +96,5 @@ async function until(check, what, bound = 10000) {
   }
 }
 
-module.exports = { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, cellGeometry,
+module.exports = { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, needs, cellGeometry,
   valuesOver, until };

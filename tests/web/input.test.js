@@ -3,12 +3,12 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
-const { shipped, sharedBrowser, cellGeometry } = require("./fixtures");
+const { shipped, sharedBrowser, needs, cellGeometry } = require("./fixtures");
 
 const browser = sharedBrowser();
 
 describe("other input", () => {
-  test("the wheel gives three Up or Down keys a notch", async () => {
+  test("the wheel gives three Up or Down keys a notch", needs("wheel"), async () => {
     const { page } = await openViewer(browser.context, shipped("PAGINA1"));
     await page.mouse.move(400, 300);
     for (const [delta, row] of [[100, "0004"], [200, "0010"], [-100, "0007"], [50, "0007"], [50, "0010"]]) {
@@ -21,7 +21,7 @@ describe("other input", () => {
     await page.close();
   });
 
-  test("a touch screen shows a bar of keys, each pressing its key", async () => {
+  test("a touch screen shows a bar of keys, each pressing its key", needs("touch"), async () => {
     const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
     const { page } = await openViewer(touch.context, shipped("PAGINA3"));
     const bar = await page.evaluate(() => {
@@ -71,7 +71,7 @@ describe("other input", () => {
     await keyed.close();
   });
 
-  test("a vertical swipe scrolls, a horizontal one pans", async () => {
+  test("a vertical swipe scrolls, a horizontal one pans", needs("touch", "cdp"), async () => {
     const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
     const { page } = await openViewer(touch.context, shipped("PAGINA1"));
     const g = await cellGeometry(page);

@@ -144,7 +144,7 @@ describe("links to a place", () => {
     }
     assert.equal(await page.evaluate(() => history.length), length);
     // The address opens the same place.
-    const address = page.url();
+    const address = await page.url();
     const shown = await screenOf(page);
     const { page: again } = await openViewer(browser.context, address.slice("file://".length).replace(/#.*/, ""),
       new URL(address).hash);

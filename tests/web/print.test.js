@@ -3,9 +3,8 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const { openViewer, pressAndWait, downloadsSettled, screenOf } = require("./browser");
-const { numbered, makePage, sharedBrowser, until } = require("./fixtures");
+const { cannot, openViewer, pressAndWait, downloadsSettled, keepDownloads, screenOf } = require("./browser");
+const { numbered, makePage, sharedBrowser, needs } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -19,27 +18,30 @@ describe("print", () => {
     await pressAndWait(page, "Enter");
   }
 
+  // The print dialog is the page's window.print, replaced to keep the text.
+  function keepPrints() {
+    window.printed = [];
+    window.print = () => window.printed.push(document.getElementById("p").textContent);
+  }
+
   for (const name of ["LPT1", "lpt2", "PRN", "Lpt1:"]) {
-    test(`${name} opens the print dialog with the text as a printer gets it`, async () => {
+    test(`${name} opens the print dialog with the text as a printer gets it`, async t => {
       const file = makePage("printer", text, ["--utf8"]);
-      const page = await browser.context.newPage();
-      await page.addInitScript(() => {
-        window.printed = [];
-        window.print = () => window.printed.push(document.getElementById("p").textContent);
-      });
-      const downloads = [];
-      page.on("download", d => downloads.push(d));
-      await page.goto("file://" + file);
-      await page.evaluate(() => window.pagina.ready);
+      const { page } = await openViewer(browser.context, file, "", keepPrints);
+      const downloads = keepDownloads(page, []);
       const start = await screenOf(page);
       await typeName(page, name);
       await page.waitForFunction(() => window.printed.length > 0);
       assert.deepEqual(await page.evaluate(() => window.printed), [printed]);
       assert.deepEqual((await screenOf(page)).cells, start.cells, "the view comes back");
-      await page.emulateMedia({ media: "print" });
-      const media = await page.evaluate(() => ["s", "p"].map(id => getComputedStyle(document.getElementById(id)).display));
-      assert.deepEqual(media, ["none", "block"], "only the text is printed");
-      assert.equal(downloads.length, 0);
+      if (cannot(["media"])) {
+        t.diagnostic(`what print media shows is not checked: ${cannot(["media"])}`);
+      } else {
+        await page.emulateMedia({ media: "print" });
+        const media = await page.evaluate(() => ["s", "p"].map(id => getComputedStyle(document.getElementById(id)).display));
+        assert.deepEqual(media, ["none", "block"], "only the text is printed");
+      }
+      assert.deepEqual(await downloadsSettled(page, downloads), []);
       await page.close();
     });
   }
@@ -47,16 +49,14 @@ describe("print", () => {
   test("a file name gives a download of the text, byte for byte", async () => {
     const file = makePage("download", text, ["--utf8"]);
     const { page, problems } = await openViewer(browser.context, file);
-    const downloads = [];
-    page.on("download", d => downloads.push(d));
+    const events = keepDownloads(page, []);
     await typeName(page, "Notes x.txt");
-    await until(() => downloads.length > 0, "a download");
-    await downloadsSettled(page, downloads);
+    await page.waitForFunction(() => window.downloadsStarted.length > 0, undefined, { timeout: 10000 });
+    const downloads = await downloadsSettled(page, events);
     assert.equal(downloads.length, 1, "one download");
-    assert.equal(downloads[0].suggestedFilename(), "Notes x.txt");
-    const bytes = fs.readFileSync(await downloads[0].path());
+    assert.equal(downloads[0].name, "Notes x.txt");
     const expected = Buffer.from("first line\r\ncolour ~4Ecode~07 and ~#1anchor\r\n\x82\xc4 last\r\n", "latin1");
-    assert.ok(bytes.equals(expected), `downloaded ${bytes.toString("hex")}`);
+    assert.ok(downloads[0].bytes.equals(expected), `downloaded ${downloads[0].bytes.toString("hex")}`);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -64,8 +64,7 @@ describe("print", () => {
   test("a name no download can carry takes the failure path: nothing printed, the view back", async () => {
     const file = makePage("refused", numbered(60));
     const { page } = await openViewer(browser.context, file);
-    const downloads = [];
-    page.on("download", d => downloads.push(d));
+    const downloads = keepDownloads(page, []);
     await page.evaluate(() => { window.print = () => { window.printedAnyway = true; }; });
     await pressAndWait(page, "PageDown");
     const view = await screenOf(page);
@@ -78,16 +77,14 @@ describe("print", () => {
       await pressAndWait(page, "Escape");
     }
     // Quiet: the page's queued work has run and it started no download.
-    await downloadsSettled(page, downloads);
-    assert.equal(await page.evaluate(() => window.downloadsStarted), 0);
-    assert.equal(downloads.length, 0);
+    assert.deepEqual(await downloadsSettled(page, downloads), []);
     assert.equal(await page.evaluate(() => window.printedAnyway), undefined);
     await page.close();
   });
 });
 
 describe("the browser's print", () => {
-  test("prints the text view, dark on white; T to a printer prints its text alone", async () => {
+  test("prints the text view, dark on white; T to a printer prints its text alone", needs("media", "pdf"), async () => {
     const { page } = await openViewer(browser.context, makePage("printing", "~1Eyellow on blue\n" + numbered(200)));
     await page.emulateMedia({ media: "print" });
     const printed = await page.evaluate(() => {

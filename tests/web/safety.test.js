@@ -4,12 +4,12 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openViewer, pressAndWait, screenOf } = require("./browser");
-const { shipped, makePage, sharedBrowser } = require("./fixtures");
+const { shipped, makePage, sharedBrowser, needs } = require("./fixtures");
 
 const browser = sharedBrowser();
 
 describe("nothing loads, nothing from the document runs", () => {
-  test("from file:// with the network blocked: no request, no CSP violation, no error", async () => {
+  test("from file:// with the network blocked: no request, no CSP violation, no error", needs("requests"), async () => {
     const page = await browser.context.newPage();
     const requests = [], problems = [];
     const own = "file://" + shipped("PAGINA3");
@@ -44,10 +44,10 @@ describe("nothing loads, nothing from the document runs", () => {
     const file = makePage("hostile", lines.join("\n") + "\n", ["--title", title]);
     const { page, problems } = await openViewer(browser.context, file);
     const found = await page.evaluate(() => ({
-      pwned: window.pwned, images: document.images.length, scripts: document.scripts.length,
+      pwned: typeof window.pwned, images: document.images.length, scripts: document.scripts.length,
       styles: document.querySelectorAll("style").length, title: document.title,
     }));
-    assert.deepEqual(found, { pwned: undefined, images: 0, scripts: 2, styles: 1, title });
+    assert.deepEqual(found, { pwned: "undefined", images: 0, scripts: 2, styles: 1, title });
     const rows = (await screenOf(page)).rows;
     lines.forEach((line, i) => assert.equal(rows[i + 1].slice(0, line.length), line));
     assert.deepEqual(problems, []);

@@ -1,5 +1,5 @@
 // The DOS scenario table on the web viewer: each scenario's page in
-// Chromium, its keys pressed as keyboard events. At every key wait the
+// each engine, its keys pressed as keyboard events. At every key wait the
 // page's cells, attributes and cursor equal the screen model's and each row
 // shows the glyphs of its bytes; the viewer quits as the model's does, and
 // every file the model printed is a download with the same bytes.
@@ -8,7 +8,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { openBrowser, openViewer, pressAndWait, downloadsSettled, screenOf } = require("./browser");
+const { openBrowser, openViewer, pressAndWait, downloadsSettled, keepDownloads, screenOf } = require("./browser");
 
 const folder = process.env.PAGINA_WEB_SCENARIOS;
 const table = JSON.parse(fs.readFileSync(path.join(folder, "scenarios.json"), "utf8"));
@@ -44,8 +44,7 @@ after(async () => { await browser.close(); });
 for (const scenario of table.scenarios) {
   test(scenario.name, async () => {
     const { page, problems } = await openViewer(browser.context, path.join(folder, scenario.name + ".html"));
-    const downloads = [];
-    page.on("download", d => downloads.push(d));
+    const events = keepDownloads(page, []);
     // The model's harness ends a run whose keys are used up with Esc keys.
     // A key the viewer does not act on is left to the browser (Tab moves the
     // focus): the model's viewer must have ignored it, so the page's screen,
@@ -65,14 +64,13 @@ for (const scenario of table.scenarios) {
     // Printed files: those the model made or changed.
     const expected = Object.entries(scenario.files).filter(([name, hex]) => scenario.files_before[name] !== hex);
     for (const name of scenario.printed) assert.ok(scenario.files[name], `the model printed ${name}`);
-    await downloadsSettled(page, downloads);
+    const downloads = await downloadsSettled(page, events);
     // Each print is a download of its own; the model's file holds the last.
-    assert.deepEqual([...new Set(downloads.map(d => d.suggestedFilename().toUpperCase()))].sort(),
+    assert.deepEqual([...new Set(downloads.map(d => d.name.toUpperCase()))].sort(),
       expected.map(([name]) => name).sort(), "downloads");
     for (const download of downloads) {
-      const bytes = fs.readFileSync(await download.path());
-      const want = hexBytes(scenario.files[download.suggestedFilename().toUpperCase()]);
-      assert.ok(bytes.equals(want), `${download.suggestedFilename()} holds the document text byte for byte`);
+      const want = hexBytes(scenario.files[download.name.toUpperCase()]);
+      assert.ok(download.bytes.equals(want), `${download.name} holds the document text byte for byte`);
     }
     assert.deepEqual(problems, []);
     await page.close();

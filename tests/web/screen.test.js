@@ -5,7 +5,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openBrowser, openViewer, pressAndWait, screenOf } = require("./browser");
-const { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, cellGeometry, valuesOver } = require("./fixtures");
+const { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, needs, cellGeometry, valuesOver } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -33,7 +33,7 @@ describe("the screen", () => {
         corners.push([geometry.left + high * geometry.w + 1, geometry.top + (f + 1) * geometry.h + 1]);
       }
     }
-    const backgrounds = await pixels(browser.context, png, corners);
+    const backgrounds = pixels(png, corners);
     for (let f = 0; f < 16; f++) {
       for (let high = 0; high < 16; high++) {
         const attr = high * 16 + f;
@@ -145,11 +145,11 @@ describe("the screen", () => {
         what.push(`${name} at x ${x - g.left}`);
       }
     }
-    const colours = await pixels(browser.context, png, points);
+    const colours = pixels(png, points);
     const gaps = what.filter((_, i) => colours[i].join() !== white.join());
     assert.deepEqual(gaps, [], "pixels that are not the line's colour");
     // The inside of the double lines and of the cells stays background.
-    const inside = await pixels(browser.context, png, [[cx(1), cy(1)], [cx(9), cy(1)], [cx(8), cy(1)]]);
+    const inside = pixels(png, [[cx(1), cy(1)], [cx(9), cy(1)], [cx(8), cy(1)]]);
     assert.deepEqual(inside, [[0, 0, 0], [0, 0, 0], [0, 0, 0]]);
     // The text holds the characters, for copy and find.
     const rows = (await screenOf(page)).rows;
@@ -158,7 +158,7 @@ describe("the screen", () => {
   });
 
   for (const [width, height] of [[360, 640], [3840, 2160], [1000, 300]]) {
-    test(`scaled to a ${width}x${height} window, the 80x25 grid kept`, async () => {
+    test(`scaled to a ${width}x${height} window, the 80x25 grid kept`, needs(...width < 500 ? ["narrow"] : []), async () => {
       const page = await browser.context.newPage();
       await page.setViewportSize({ width, height });
       await page.goto("file://" + shipped("PAGINA3"));
@@ -195,7 +195,7 @@ describe("the screen", () => {
 });
 
 describe("motion", () => {
-  test("with reduced motion, blinking text and the cursor stay steady", async () => {
+  test("with reduced motion, blinking text and the cursor stay steady", needs("media"), async () => {
     const opened = await openBrowser({ reducedMotion: "reduce" });
     const { page } = await openViewer(opened.context, makePage("steady", "~9Fblink\n"));
     await pressAndWait(page, "n");

@@ -5,14 +5,14 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
-const { PALETTE, rgbText, shipped, numbered, makePage, sharedBrowser } = require("./fixtures");
+const { PALETTE, rgbText, shipped, numbered, makePage, sharedBrowser, needs } = require("./fixtures");
 
 const browser = sharedBrowser();
 
 describe("the text view", () => {
   const coloured = "~1Efirst ~#1line\nsecond ~~ line ~4Ared\n\n" + numbered(80) + "~07<b>&amp;</b>\n";
   // The text view's lines as the browser shows them, and their colours.
-  const textLines = page => page.evaluate(() => [...document.querySelectorAll("#w > div")].map(line => line.innerText));
+  const textLines = page => page.evaluate(() => [...document.querySelectorAll("#w > div")].map(line => line.innerText.replace(/\n$/, "")));
 
   test("holds every line, markup acted on, colours applied, as text", async () => {
     const { page, problems } = await openViewer(browser.context, makePage("text", coloured));
@@ -44,7 +44,7 @@ describe("the text view", () => {
       // The first line in sight, counted from 1.
       first: [...document.querySelectorAll("#w > div")].findIndex(line => line.getBoundingClientRect().bottom > 1) + 1,
     }));
-    await page.getByRole("button", { name: /Text view/ }).click();
+    await page.click("#x");
     let now = await shown();
     assert.deepEqual([now.screen, now.text, now.hash, now.first], [false, true, "#text", screenTop]);
     // The text view scrolls as any page does; the screen comes back there.
@@ -111,7 +111,7 @@ describe("the text view", () => {
     await page.close();
   });
 
-  test("zoom makes it larger and it reflows to the window", async () => {
+  test("zoom makes it larger and it reflows to the window", needs("narrow"), async () => {
     const page = await browser.context.newPage();
     await page.setViewportSize({ width: 400, height: 700 });
     await page.goto("file://" + shipped("PAGINA1") + "#text");
@@ -119,13 +119,14 @@ describe("the text view", () => {
     const widest = await page.evaluate(() => Math.max(...[...document.querySelectorAll("#w > div")]
       .map(line => line.getBoundingClientRect().right)));
     assert.ok(widest <= 400, `lines wrap inside the window (${widest})`);
-    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 400, "no sideways scrolling");
+    const across = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(across[0] <= across[1], `no sideways scrolling: ${across}`);
     await page.close();
   });
 });
 
 describe("without JavaScript", () => {
-  test("the document's text is there, with a line that the screen needs JavaScript", async () => {
+  test("the document's text is there, with a line that the screen needs JavaScript", needs("noscript"), async () => {
     const off = await openBrowser({ javaScriptEnabled: false });
     const page = await off.context.newPage();
     await page.goto("file://" + shipped("PAGINA2"));
