@@ -205,8 +205,9 @@ int16_t open_printer(int number) {
 //   file's place only once the whole text is in it;
 // - in place, where the file cannot be replaced by a copy (a folder that
 //   takes no new files, a sticky folder that keeps another user's file, a
-//   file mounted over another, a file with no folder of its own): only once room for the whole text is
-//   reserved, and with the bytes it overwrites put back if a write fails.
+//   file mounted over another, a file with no folder of its own): only
+//   once room for the whole text is reserved, and with the bytes it
+//   overwrites put back if a write fails.
 // Either way a print leaves the whole text in the file or the file as it
 // was, and nothing else. One print gathers at a time; a second create
 // while one is open writes its file directly.
@@ -399,11 +400,13 @@ bool write_in_place(int fd, bool ends_with_text) {
         }
         return false;
     }
-    bool whole = write_all_at(fd, gathered, length, 0);
+    // The text is on the disk before the old bytes after it are cut off,
+    // so that a failure up to then can still put everything back.
+    bool whole = write_all_at(fd, gathered, length, 0) && fsync(fd) == 0;
     if (whole && ends_with_text && static_cast<size_t>(before.st_size) > length) {
         whole = ftruncate(fd, static_cast<off_t>(length)) == 0;
+        if (whole) fsync(fd);
     }
-    if (whole) whole = fsync(fd) == 0;
     if (whole) return true;
     if (can_put_back) write_all_at(fd, overwritten, kept, 0);
     if (ftruncate(fd, before.st_size) != 0) {

@@ -249,9 +249,13 @@ bool write_in_place(HANDLE file, bool ends_with_text) {
         set_length(file, size.QuadPart);
         return false;
     }
-    bool whole = seek(file, 0) && write_all(file, gathered, length);
-    if (whole && ends_with_text && size.QuadPart > length) whole = set_length(file, length);
-    if (whole) whole = FlushFileBuffers(file) != 0;
+    // The text is on the disk before the old bytes after it are cut off,
+    // so that a failure up to then can still put everything back.
+    bool whole = seek(file, 0) && write_all(file, gathered, length) && FlushFileBuffers(file);
+    if (whole && ends_with_text && size.QuadPart > length) {
+        whole = set_length(file, length);
+        if (whole) FlushFileBuffers(file);
+    }
     if (whole) return true;
     if (can_put_back && seek(file, 0)) write_all(file, overwritten, kept);
     set_length(file, size.QuadPart);
