@@ -42,7 +42,12 @@ Reentry go_to_line(uint8_t) {
     if (line_field.buffer[0] == 0) return Reentry::redraw_all;
     uint16_t number;
     if (!read_line_number(line_field, number)) return Reentry::redraw_all;
-    if (number > entry_count()) return Reentry::redraw_all;
-    view.top_line = static_cast<int16_t>(number == 0 ? 0 : number - 1);
+    put_line_on_top(number);
     return Reentry::redraw_all;
+}
+
+bool put_line_on_top(uint16_t number) {
+    if (number > entry_count()) return false;
+    view.top_line = static_cast<int16_t>(number == 0 ? 0 : number - 1);
+    return true;
 }

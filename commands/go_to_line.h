@@ -12,3 +12,7 @@ Reentry go_to_line(uint8_t);
 // space, an empty cell or the field's end. Gives false when the text is no
 // number.
 bool read_line_number(const PromptField& field, uint16_t& number);
+// Puts line `number` (counted from 1; 0 is taken as 1) on top, as N does
+// with it, without the bound of the movement keys; false, with nothing
+// changed, for a number past the last line.
+bool put_line_on_top(uint16_t number);

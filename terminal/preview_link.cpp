@@ -1,19 +1,18 @@
 #include "terminal/preview_link.h"
 
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "console/pc_keys.h"
 #include "state/view_state.h"
+#include "viewer/main_loop.h"
 
 namespace {
 int link_fd = -1;
 int32_t told_line = -1;
-// "N", the start line's digits, Enter; `next_key` counts those taken.
-Key start_keys[1 + 5 + 1];
-int start_key_count = 0;
-int next_key = 0;
+// The line to start with, counted from 1; 0 when there is none (left).
+long start_line = 0;
 
 // A decimal number from 0 to `largest`, the whole text; -1 otherwise.
 long read_number(const char* text, long largest) {
@@ -26,30 +25,11 @@ long read_number(const char* text, long largest) {
     }
     return value;
 }
-
-// The scan code of a digit key on the main keyboard: 1 to 9 are 02h to
-// 0Ah, 0 is 0Bh.
-uint8_t digit_scan(char digit) {
-    return digit == '0' ? 0x0B : static_cast<uint8_t>(0x02 + (digit - '1'));
-}
-
-void queue_start_line(long line) {
-    // The line prompt takes four digits.
-    if (line <= 1 || line > 9999) return;
-    char digits[8];
-    int count = 0;
-    for (long rest = line; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
-    start_keys[start_key_count++] = Key{pc_key::scan_n, 'n'};
-    while (count > 0) {
-        char digit = digits[--count];
-        start_keys[start_key_count++] = Key{digit_scan(digit), static_cast<uint8_t>(digit)};
-    }
-    start_keys[start_key_count++] = Key{pc_key::scan_enter, pc_key::char_enter};
-}
 }  // namespace
 
 void open_preview_link() {
-    queue_start_line(read_number(getenv("PAGINA_PREVIEW_LINE"), 99999));
+    start_line = read_number(getenv("PAGINA_PREVIEW_LINE"), UINT16_MAX);
+    if (start_line < 0) start_line = 0;
     long fd = read_number(getenv("PAGINA_PREVIEW_FD"), 1 << 20);
     if (fd <= 2 || fcntl(static_cast<int>(fd), F_GETFD) < 0) return;
     link_fd = static_cast<int>(fd);
@@ -58,10 +38,10 @@ void open_preview_link() {
     fcntl(link_fd, F_SETFL, fcntl(link_fd, F_GETFL) | O_NONBLOCK);
 }
 
-bool take_preview_key(Key& key) {
-    if (next_key == start_key_count) return false;
-    key = start_keys[next_key++];
-    return true;
+void go_to_preview_line() {
+    if (start_line == 0) return;
+    show_line(static_cast<uint32_t>(start_line));
+    start_line = 0;
 }
 
 void report_preview_line() {

@@ -137,10 +137,8 @@ void finish_terminal_screen() {
 }
 
 Key read_key() {
-    // A live preview's keys to its start line come first, with no frame
-    // between them.
-    Key start_key;
-    if (take_preview_key(start_key)) return start_key;
+    // A live preview's start line is on screen before the first frame.
+    go_to_preview_line();
     for (;;) {
         reap_spoolers();
         // Told before the frame, so the line on screen is always the one

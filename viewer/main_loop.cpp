@@ -72,6 +72,13 @@ Reentry quit_viewer(uint8_t) {
     return Reentry::quit;
 }
 
+void show_line(uint32_t number) {
+    if (number > UINT16_MAX || !put_line_on_top(static_cast<uint16_t>(number))) return;
+    draw_frame();
+    draw_page();
+    draw_status();
+}
+
 void run_viewer() {
     view.top_line = 0;
     Reentry next = Reentry::restart_colour;

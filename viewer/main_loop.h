@@ -17,6 +17,11 @@ CommandKey read_command_key();
 // Whether a key with this scan code maps to a handler.
 bool is_command_key(uint8_t scan);
 Reentry quit_viewer(uint8_t);
+// Goes to a line as N does with its number (one past the last line, or
+// more, changes nothing) and draws the screen as the loop does after N.
+// For a build that is given a line from outside, an address or a preview,
+// while the viewer waits at its key map, where it then goes on waiting.
+void show_line(uint32_t number);
 // Puts every piece of run state back as the program starts with it, for
 // runs that start the viewer more than once in one process.
 void reset_viewer_state();

@@ -222,21 +222,24 @@ TEST(Watch, AShorterDocumentStartsAtItsLastLine) {
 }
 
 // The terminal viewer's own side of the link: PAGINA_PREVIEW_LINE starts
-// it at that line, by its N command; a value N could not take starts it
-// at the first line, as without it.
+// it at that line, as N would put it there, five digits too; a value that
+// names no line starts it at the first line, as without it.
 TEST(PreviewLink, TheViewerStartsAtTheLineItIsGiven) {
     TempDir dir;
     std::string short_lines;
-    for (int i = 0; i < 12000; ++i) short_lines += "x\n";
+    for (int i = 1; i <= 12000; ++i) short_lines += i == 11500 ? "z\n" : "x\n";
     write_whole_file(dir.file("doc.txt"), short_lines);
     ASSERT_EQ(run_builder({dir.file("doc.txt"), "-o", dir.file("doc")}).exit_status, 0);
     struct Case {
         std::string value;
         std::string row;
     };
+    // The status row shows a line's last four digits: line 11500 is the
+    // one line "z".
     const std::vector<Case> cases = {{"57", "Row=0057"},    {"1", "Row=0001"},     {"9999", "Row=9999"},
-                                     {"10000", "Row=0001"}, {"0", "Row=0001"},     {"-5", "Row=0001"},
-                                     {"12x", "Row=0001"},   {"", "Row=0001"}};
+                                     {"11500", "Row=1500"}, {"12002", "Row=0001"}, {"70000", "Row=0001"},
+                                     {"0", "Row=0001"},     {"-5", "Row=0001"},    {"12x", "Row=0001"},
+                                     {"", "Row=0001"}};
     for (const Case& c : cases) {
         pagina_test::TerminalSession session;
         pagina_test::SessionOptions options;
@@ -245,6 +248,7 @@ TEST(PreviewLink, TheViewerStartsAtTheLineItIsGiven) {
         EXPECT_TRUE(session.wait_for_text(24, c.row)) << c.value << ": " << session.row_text(24);
         EXPECT_TRUE(session.wait_quiet());
         EXPECT_NE(session.row_text(24).find(c.row), std::string::npos) << c.value;
+        EXPECT_EQ(session.row_text(1).substr(0, 1), c.value == "11500" ? "z" : "x") << c.value;
         session.press(VTERM_KEY_ESCAPE);
         EXPECT_EQ(session.wait_exit(), 0) << c.value;
     }
