@@ -201,8 +201,8 @@ bool apply_kind_option(CommandLine& line, const std::string& name, const std::op
 
 std::string extension_list(const OutputKind& kind) {
     std::string out;
-    for (const char* const* named = kind.extensions; *named; ++named) {
-        out += std::string(out.empty() ? "" : " or ") + *named;
+    for (const std::string& named : extensions_of(kind)) {
+        out += std::string(out.empty() ? "" : " or ") + named;
     }
     return out;
 }

@@ -1,7 +1,9 @@
-// The kinds of viewer pagina-build writes, one row each: how the command
-// line chooses it, where its stub comes from, what bounds the stub, how
-// the image is located and filled in, and what its output's name must be.
-// A new kind of viewer is a new row and its fill function.
+// The kinds of viewer pagina-build writes, one row each: what
+// viewer_kinds.h says of it (how the command line chooses it, where its
+// stub comes from, what its output's name must be), and what only the
+// builder needs: what bounds the stub, how the image is located and
+// filled in. A new kind of viewer is a new row in both and its fill
+// function.
 #pragma once
 #include <sys/types.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/viewer_kinds.h"
 #include "tools/viewer_output.h"
 
 // What a fill function gets: the stub as read, the banner, the image, and
@@ -24,24 +27,15 @@ struct FillInput {
     const std::string& fallback_title;        // the source's file name
 };
 
-struct OutputKind {
-    const char* option;       // chooses the kind whatever the output's name
+struct OutputKind : ViewerKind {
     const char* option_help;  // lines after the first are indented below it
-    const char* extensions[3];  // an output named so is of this kind (any case); null-ended
-    const char* stub_option;
-    const char* what;            // "DOS viewer": in messages and the help
-    const char* installed_stub;  // the stub's name in PREFIX/lib/pagina
     const char* build_tree_stub;
     size_t stub_limit;  // the largest file that can be a stub of this kind
     mode_t mode;        // the output's mode, less the umask
-    bool takes_title;
     // Where the image lies in the program made from a stub of this size;
     // null for image_base_location.
     uint32_t (*image_base)(size_t stub_size);
     StubResult (*fill)(const FillInput& input);
-    // Warns when the output's name will not serve this kind; null when
-    // any name does.
-    void (*check_name)(const std::string& file_name, bool warnings_are_errors);
 };
 
 // Every kind, the terminal viewer first.
@@ -53,3 +47,10 @@ const OutputKind& default_kind();
 size_t index_of(const OutputKind& kind);
 // The kind an output's name chooses by its extension, or null.
 const OutputKind* kind_named_by(const std::string& output);
+// A kind's extensions, ".html" and ".htm".
+std::vector<std::string> extensions_of(const OutputKind& kind);
+// Warns when the output's name (without its folder) will not serve the
+// kind: a DOS viewer's that DOS would not run.
+void check_output_name(const OutputKind& kind, const std::string& file_name, bool warnings_are_errors);
+// Whether DOS runs a program so named (viewer_kinds.h says the rule).
+bool is_dos_name(const std::string& file_name);

@@ -66,8 +66,8 @@ struct Made {
 Made make(const CommandLine& line) {
     const OutputKind& kind = line.kind();
     const bool makes_program = line.output || line.view;
-    if (line.output && *line.output != "-" && kind.check_name) {
-        kind.check_name(file_name(*line.output), line.build.warnings_are_errors);
+    if (line.output && *line.output != "-") {
+        check_output_name(kind, file_name(*line.output), line.build.warnings_are_errors);
     }
     Made made;
     std::vector<uint8_t> source = read_source_file(line);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "build_helpers.h"
 #include "document/image_layout.h"
@@ -237,27 +238,53 @@ TEST_F(CommandLine, NoOutputIsTheSourceOrAnotherOutput) {
     }
 }
 
+// The names of dos_names.txt, which CMake's test of the same rule reads
+// too (dos_names_test.cmake), and whether DOS runs a program so named.
+struct DosName {
+    std::string name;
+    bool runs;
+};
+
+std::vector<DosName> dos_names() {
+    std::vector<DosName> names;
+    std::istringstream lines(read_whole_file(std::string(PAGINA_SOURCE_DIR) + "/tests/builder/dos_names.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t bar = line.find(" | ");
+        if (bar == std::string::npos) {
+            ADD_FAILURE() << "dos_names.txt: '" << line << "' is no row of name | yes or no | name";
+            continue;
+        }
+        names.push_back({line.substr(0, bar), line.compare(bar, 7, " | yes ") == 0});
+    }
+    return names;
+}
+
 // DOS runs a .COM program by an 8.3 name: any other name is built, with
-// a warning (an error with --werror).
+// a warning (an error with --werror); a device's name says so.
 TEST_F(CommandLine, DosOutputNamesOtherThanEightDotThreeAreWarnedAbout) {
     const std::string warning_start = "pagina-build: warning: DOS runs a .COM program by a name of at most 8 letters "
                                       "or digits, a dot and COM (for example GUIDE.COM); rename '";
-    for (const char* name : {"NOTES.COM", "notes.com", "A.COM", "12345678.Com"}) {
-        CommandResult run = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file(name)});
-        EXPECT_EQ(run.exit_status, 0) << name;
-        EXPECT_EQ(run.err, "") << name;
+    std::vector<DosName> names = dos_names();
+    ASSERT_FALSE(names.empty());
+    for (const DosName& dos : names) {
+        CommandResult run = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file(dos.name)});
+        EXPECT_EQ(run.exit_status, 0) << dos.name;
+        EXPECT_TRUE(file_exists(scratch.file(dos.name))) << dos.name;
+        if (dos.runs) {
+            EXPECT_EQ(run.err, "") << dos.name;
+        } else if (run.err.rfind("pagina-build: warning: DOS takes '" + dos.name + "' for its device ", 0) != 0) {
+            EXPECT_EQ(run.err, warning_start + dos.name + "' before running it under DOS\n") << dos.name;
+        }
     }
-    for (const char* name : {"longname-viewer.bin", "TOOLONGNAME.COM", "NOTES", "NOTES.TXT", "MY NOTES.COM"}) {
-        CommandResult run = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file(name)});
-        EXPECT_EQ(run.exit_status, 0) << name;
-        EXPECT_EQ(run.err, warning_start + name + "' before running it under DOS\n") << name;
-        EXPECT_TRUE(file_exists(scratch.file(name))) << name;
-    }
+    CommandResult device = run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file("nul.com")});
+    EXPECT_EQ(device.err, "pagina-build: warning: DOS takes 'nul.com' for its device NUL and runs no program so "
+                          "named; rename it before running it under DOS\n");
     CommandResult strict =
-        run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file("viewer.com2"), "--werror"});
+        run_builder({source(), "--dos", "--dos-stub", dos_stub(), "-o", scratch.file("viewer.cmd"), "--werror"});
     EXPECT_EQ(strict.exit_status, 1);
     EXPECT_EQ(strict.err.rfind("pagina-build: error: DOS runs a .COM program", 0), 0u) << strict.err;
-    EXPECT_FALSE(file_exists(scratch.file("viewer.com2")));
+    EXPECT_FALSE(file_exists(scratch.file("viewer.cmd")));
 }
 
 // "-" as an output is standard output, as "-" as the source is standard

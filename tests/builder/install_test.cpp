@@ -50,7 +50,8 @@ TEST_F(InstalledBuilder, PutsTheBuilderStubsAndManualInTheUsualPlaces) {
     EXPECT_TRUE(is_executable(installed("lib/pagina/pagina-viewer-stub")));
     std::vector<uint8_t> manual = read_bytes(installed("share/man/man1/pagina-build.1"));
     EXPECT_EQ(std::string(manual.begin(), manual.begin() + 16), ".TH PAGINA-BUILD");
-    for (const char* file : {"PaginaViewer.cmake", "PaginaConfig.cmake", "PaginaConfigVersion.cmake"}) {
+    for (const char* file : {"PaginaViewer.cmake", "PaginaConfig.cmake", "PaginaConfigVersion.cmake",
+                             "viewer_kinds.cmake", "viewer_kinds.h"}) {
         EXPECT_TRUE(file_exists(installed("share/pagina/cmake/") + file)) << file;
     }
 #ifdef PAGINA_DOS_VIEWERS
@@ -483,6 +484,10 @@ TEST_F(InstalledBuilder, FindPackageRefusesWhatThePrefixCannotGive) {
         {"a keyword without its value",
          "find_package(Pagina REQUIRED)\npagina_add_viewer(page SOURCE notes.txt TITLE)\n",
          "pagina_add_viewer(page): TITLE given without a value"},
+        {"two kinds", "find_package(Pagina REQUIRED)\npagina_add_viewer(page WINDOWS SOURCE notes.txt DOS)\n",
+         "pagina_add_viewer(page): give one of DOS, WEB or WINDOWS, not DOS and WINDOWS"},
+        {"a DOS target named as a DOS device", "find_package(Pagina REQUIRED)\npagina_add_viewer(con DOS SOURCE notes.txt)\n",
+         "pagina_add_viewer(con): the name makes no DOS name; give OUTPUT NAME.COM"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         ProjectRun run = run_project(scratch->file("refusals/" + std::to_string(i)), project_head + cases[i].body,

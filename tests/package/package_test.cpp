@@ -120,6 +120,8 @@ TEST_F(Package, HoldsWhatCmakeInstallInstallsAndDebiansOwnFiles) {
                                     "/usr/share/pagina/cmake/PaginaConfig.cmake",
                                     "/usr/share/pagina/cmake/PaginaConfigVersion.cmake",
                                     "/usr/share/pagina/cmake/PaginaViewer.cmake",
+                                    "/usr/share/pagina/cmake/viewer_kinds.cmake",
+                                    "/usr/share/pagina/cmake/viewer_kinds.h",
                                     "/usr/share/doc/pagina/README.md",
                                     "/usr/share/doc/pagina/LICENSE",
                                     "/usr/share/doc/pagina/copyright",

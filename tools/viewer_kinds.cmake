@@ -1,0 +1,138 @@
+# The kinds of viewer and the DOS name rule of viewer_kinds.h, read from
+# the header itself, which the builder is compiled with:
+#
+#   pagina_viewer_kinds()  sets in the caller's scope pagina_viewer_kinds,
+#       the kinds' names (TERMINAL;DOS;WEB;WINDOWS, each its component in
+#       upper case, the one made when no keyword is given first),
+#       pagina_<kind>_<member> for each member of ViewerKind
+#       (pagina_DOS_stub_keyword is DOS_STUB), and pagina_<rule> for each
+#       rule of the DOS name (pagina_dos_stem_length is 8)
+#   pagina_is_dos_name(<name> <out_var>)     whether DOS runs a program so named
+#   pagina_dos_name(<target> <out_var>)      the DOS name made from a target's name, or empty
+#   pagina_default_viewer_name(<kind> <target> <out_var>)
+#                                            the output a kind's viewer gets without OUTPUT
+include_guard(GLOBAL)
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/viewer_kinds.h)
+endif()
+
+function(pagina_viewer_kinds)
+  set(header "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/viewer_kinds.h")
+  file(STRINGS "${header}" members REGEX "^    (const char\\*|bool) [a-z_]+;")
+  list(TRANSFORM members REPLACE "^    (const char\\*|bool) ([a-z_]+);.*" "\\2")
+  file(STRINGS "${header}" rows REGEX "^    {\".*},$")
+  set(kinds "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCHALL "\"[^\"]*\"|true|false" fields "${row}")
+    list(LENGTH fields count)
+    list(LENGTH members wanted)
+    if(NOT count EQUAL wanted)
+      message(FATAL_ERROR "${header}: the row ${row} has ${count} fields, not one for each of ${members}")
+    endif()
+    list(GET fields 0 component)
+    string(REGEX REPLACE "^\"(.*)\"$" "\\1" component "${component}")
+    string(TOUPPER "${component}" kind)
+    list(APPEND kinds ${kind})
+    foreach(member field IN ZIP_LISTS members fields)
+      string(REGEX REPLACE "^\"(.*)\"$" "\\1" value "${field}")
+      set(pagina_${kind}_${member} "${value}" PARENT_SCOPE)
+    endforeach()
+  endforeach()
+  if(NOT kinds)
+    message(FATAL_ERROR "${header} holds no kind of viewer")
+  endif()
+  set(pagina_viewer_kinds ${kinds} PARENT_SCOPE)
+
+  file(STRINGS "${header}" rules REGEX "^constexpr (char|size_t) dos_[a-z_]+(\\[\\])? = ")
+  foreach(rule IN LISTS rules)
+    string(REGEX REPLACE "^constexpr [a-z_]+ (dos_[a-z_]+).*" "\\1" name "${rule}")
+    string(REGEX REPLACE "^[^=]*= \"?([^\"]*)\"?;.*" "\\1" value "${rule}")
+    set(pagina_${name} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# Whether DOS runs a program named so: 1 to dos_stem_length of the
+# characters, a dot and the extension (in either case), and no device's name.
+function(pagina_is_dos_name name out_var)
+  pagina_viewer_kinds()
+  set(${out_var} FALSE PARENT_SCOPE)
+  string(TOUPPER "${name}" upper)
+  string(FIND "${upper}" "." dot REVERSE)
+  if(dot LESS 1)
+    return()
+  endif()
+  string(SUBSTRING "${upper}" 0 ${dot} stem)
+  math(EXPR after "${dot} + 1")
+  string(SUBSTRING "${upper}" ${after} -1 extension)
+  string(LENGTH "${stem}" length)
+  if(length GREATER pagina_dos_stem_length OR NOT extension STREQUAL pagina_dos_extension)
+    return()
+  endif()
+  math(EXPR last "${length} - 1")
+  foreach(at RANGE ${last})
+    string(SUBSTRING "${stem}" ${at} 1 character)
+    string(FIND "${pagina_dos_name_characters}" "${character}" found)
+    if(found EQUAL -1)
+      return()
+    endif()
+  endforeach()
+  string(REPLACE " " ";" devices "${pagina_dos_device_names}")
+  list(FIND devices "${stem}" device)
+  if(device GREATER -1)
+    return()
+  endif()
+  set(${out_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# The DOS name made from a target's name: without an ending of a mark and
+# the extension (guide_com), upper case, only the characters DOS takes,
+# cut to dos_stem_length, the extension after a dot; empty when that is
+# no name DOS runs (nothing is left, or a device's name).
+function(pagina_dos_name target out_var)
+  pagina_viewer_kinds()
+  string(TOUPPER "${target}" stem)
+  string(LENGTH "${stem}" length)
+  string(LENGTH "${pagina_dos_extension}" extension_length)
+  math(EXPR ending_at "${length} - ${extension_length} - 1")
+  if(ending_at GREATER_EQUAL 0)
+    string(SUBSTRING "${stem}" ${ending_at} -1 ending)
+    string(SUBSTRING "${ending}" 0 1 mark)
+    string(SUBSTRING "${ending}" 1 -1 extension)
+    string(FIND "${pagina_dos_ending_marks}" "${mark}" found)
+    if(found GREATER -1 AND extension STREQUAL pagina_dos_extension)
+      string(SUBSTRING "${stem}" 0 ${ending_at} stem)
+    endif()
+  endif()
+  set(kept "")
+  string(LENGTH "${stem}" length)
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${stem}" ${at} 1 character)
+    string(FIND "${pagina_dos_name_characters}" "${character}" found)
+    if(found GREATER -1)
+      string(APPEND kept "${character}")
+    endif()
+    math(EXPR at "${at} + 1")
+  endwhile()
+  string(SUBSTRING "${kept}" 0 ${pagina_dos_stem_length} kept)
+  set(name "${kept}.${pagina_dos_extension}")
+  pagina_is_dos_name("${name}" runs)
+  if(NOT runs)
+    set(name "")
+  endif()
+  set(${out_var} "${name}" PARENT_SCOPE)
+endfunction()
+
+# The output a viewer of a kind gets when OUTPUT does not name it (a file
+# name, in the folder the caller chooses); empty when the kind's rule makes
+# no name of the target's.
+function(pagina_default_viewer_name kind target out_var)
+  pagina_viewer_kinds()
+  if(pagina_${kind}_default_name STREQUAL "8.3")
+    pagina_dos_name("${target}" name)
+  else()
+    string(REPLACE "<target>" "${target}" name "${pagina_${kind}_default_name}")
+  endif()
+  set(${out_var} "${name}" PARENT_SCOPE)
+endfunction()
