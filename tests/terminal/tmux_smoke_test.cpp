@@ -84,6 +84,12 @@ private:
     std::string tmux_;
 };
 
+std::string numbered_text(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "Document line " + std::to_string(i) + "\n";
+    return text;
+}
+
 bool have_tmux() {
     return run("command -v tmux").find("tmux") != std::string::npos;
 }
@@ -187,6 +193,27 @@ TEST(TmuxSmokeSmall, ViewerShowsAllButTheBannerOnTwentyFourRows) {
     ASSERT_TRUE(tmux.wait_for(23, "Row=0002"));
     EXPECT_EQ(tmux.screen()[0].rfind("Document line 2", 0), 0u) << tmux.screen()[0];
     tmux.keys("Escape");
+    EXPECT_EQ(exit_status(status_file), "0\n");
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+// Keys as tmux sends them: keypad Enter is a line feed, which ends the
+// go-to-line prompt as Enter does; Esc Esc sent at once cancels the
+// prompt and then quits.
+TEST(TmuxKeys, KeypadEnterEndsAPromptAndEscEscCancelsAndQuits) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temporary_directory();
+    std::string viewer = dir + "/FIXTURE";
+    ASSERT_TRUE(write_fixture_viewer(viewer, make_image(numbered_text(100)), "Keys banner"));
+    std::string status_file = dir + "/status";
+    TmuxSession tmux(viewer, status_file);
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0001"));
+    tmux.keys("n 2 0 KPEnter");
+    ASSERT_TRUE(tmux.wait_for(24, "Row=0020")) << tmux.screen()[24];
+    tmux.keys("n 5");
+    ASSERT_TRUE(tmux.wait_for(24, "5"));
+    tmux.keys("Escape Escape");
     EXPECT_EQ(exit_status(status_file), "0\n");
     EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
     system(("rm -rf '" + dir + "'").c_str());
