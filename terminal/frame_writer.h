@@ -11,7 +11,9 @@
 // colours, never the terminal's default: the 16 ANSI colours (foreground
 // 8-15 as the bright colours 90-97), or the VGA palette as 24-bit colour;
 // background from bits 4-6, bit 7 as blink. The screen is the terminal's
-// top-left 80x25 cells, or on a terminal of 24 rows its rows 1-24. The
+// top-left 80x25 cells, or on a terminal of 24 rows its rows 1-24. On a
+// terminal whose erases, deletes and scrolls leave its own colours (no
+// bce), no cell's colour is left to them: such cells are written. The
 // bytes themselves are in terminal_sequences.h.
 #pragma once
 #include <stddef.h>

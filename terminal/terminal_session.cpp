@@ -302,8 +302,9 @@ void choose_screen_switches(bool described, bool kitty) {
 }
 
 // What the terminal's description says: whether it erases in colour,
-// whether it is kitty (by TERM or by the description's names), and its
-// alternate screen.
+// whether it repeats a character (rep in its usual form, CSI n b), whether
+// it is kitty (by TERM or by the description's names), and its alternate
+// screen.
 void read_description(const char* term) {
     bool described = terminfo::load(term);
     erases_in_colour =

@@ -291,6 +291,12 @@ TEST_F(ViewerInTerminal, KeysAsOtherTerminalsSendThem) {
         {"unknown sequence, then Down", E + "[99~" + E + "[B", "Row=0004"},
         {"Ctrl+C is a key, not an interrupt", "\x03", "Row=0004"},
         {"Up after it", E + "[A", "Row=0003"},
+        // The kitty keyboard protocol, left on by another program: the
+        // keypad's own codes, press events and the Num Lock bit.
+        {"kitty keypad Down", E + "[57420u", "Row=0004"},
+        {"kitty keypad PgDn, pressed, Num Lock on", E + "[57422;129:1u", "Row=0026"},
+        {"kitty keypad Up released, then pressed", E + "[57419;1:3u" + E + "[57419u", "Row=0025"},
+        {"kitty Left Shift alone, then keypad Home", E + "[57441;2u" + E + "[57423u", "Row=0001"},
     };
     for (const Case& c : cases) {
         term.send(c.bytes);
