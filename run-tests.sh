@@ -12,7 +12,8 @@ packages=(cmake g++ make libgtest-dev tmux libvterm-dev dosbox libunicorn-dev na
           clang-14 libclang-rt-14-dev less python3 cups cups-client
           g++-mingw-w64-x86-64 wine wine64 lld binaryen zlib1g-dev chromium
           firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth xterm screen xdotool
-          x11-apps imagemagick ninja-build lintian fakeroot dpkg-dev file)
+          x11-apps imagemagick ninja-build lintian fakeroot dpkg-dev file
+          kitty-terminfo)
 need=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
