@@ -233,7 +233,11 @@ function fit() {
   fitPending = root.classList.contains("tv");
   if (fitPending) return;
   const ratio = devicePixelRatio, zoom = Math.max(1, ratio / openingRatio), style = screenBox.style;
-  const [width, height] = fittedCell(titleBar.offsetHeight + againBar.offsetHeight + touchBar.offsetHeight, zoom, ratio);
+  // In landscape the touch bar stands beside the screen, else below it.
+  const side = touchBar.classList.contains("on") && innerWidth > innerHeight;
+  root.classList.toggle("side", side);
+  const [width, height] = fittedCell(titleBar.offsetHeight + againBar.offsetHeight + (side ? 0 : touchBar.offsetHeight),
+    side ? touchBar.offsetWidth : 0, zoom, ratio);
   const pixel = layoutPixel(ratio), line = Math.max(1, Math.round(height / 16)), size = width * pixel * 100 / advance(100);
   cell = [width / ratio, height / ratio];
   root.classList.toggle("zoomed", zoom > 1);
@@ -248,10 +252,10 @@ function fit() {
   if (field.classList.contains("on")) placeField();
 }
 // A cell's width and height in device pixels: as large as the window
-// leaves beside the bars' height, with room for the focus outline on every
-// side, 9 by 16, at least 1 wide, then zoomed.
-function fittedCell(bars, zoom, ratio) {
-  const width = Math.max(1, Math.floor(Math.min((innerWidth - 16) / COLUMNS,
+// leaves beside the bars' height and width, with room for the focus outline
+// on every side, 9 by 16, at least 1 wide, then zoomed.
+function fittedCell(bars, beside, zoom, ratio) {
+  const width = Math.max(1, Math.floor(Math.min((innerWidth - beside - 16) / COLUMNS,
     (innerHeight - bars - 16) / ROWS * 9 / 16) * zoom * ratio));
   return [width, Math.round(width * 16 / 9)];
 }
@@ -672,8 +676,9 @@ function showTextView(on, line = on ? shownTop : firstLineInSight()) {
   viewButton.textContent = on ? "Screen (Alt+V)" : "Text view (Alt+V)";
   setBlinking();
   if (on) {
-    const shown = textLines.children[Math.max(0, line)];
-    if (shown) shown.scrollIntoView({block: "start"});
+    // At the document's top the page's top, with the title bar.
+    const shown = textLines.children[line];
+    if (shown && line > 0) shown.scrollIntoView({block: "start"});
     else scrollTo(0, 0);
     setAddress("#text");
     textBox.focus({preventScroll: true});
@@ -770,7 +775,7 @@ async function start() {
   if (anchor) queue.push(NAMED["F" + anchor][0]);
   exports.pagina_start();
   run();
-  if (location.hash === "#text") showTextView(true);
+  if (root.classList.contains("tv")) showTextView(true);
   addEventListener("hashchange", followAddress);
 }
 const placeOf = hash => /^#(?:L([0-9]{1,5})|F(10|[1-9]))$/.exec(hash);
@@ -814,7 +819,14 @@ function typedInput(e) {
 // made by the builder); the module starts once that is on screen (in a tab
 // opened hidden, once it is shown).
 addRules();
-if (location.hash === "#text") {
+// Where the screen's cell would be under 7 CSS pixels wide (fittedCell's
+// arithmetic: the width less 16, and on a touch screen in landscape less
+// the bar's 196 beside the screen, over 80 columns; the height less the
+// title bar's 24 and 16 over 25 rows at 9 by 16), 80 columns cannot be
+// read: the page opens in the text view, the screen a button away. A media
+// query reads the window's size without laying the page out.
+const NARROW = "(max-width:575.9px),(max-height:351px),(pointer:coarse) and (orientation:landscape) and (max-width:771.9px)";
+if (location.hash === "#text" || matchMedia(NARROW).matches) {
   root.classList.add("tv");
   readTextView();
 }

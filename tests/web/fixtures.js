@@ -96,5 +96,13 @@ async function until(check, what, bound = 10000) {
   }
 }
 
+// Where a cell would be under 7 CSS pixels the page opens in the text
+// view: its Screen button brings the screen.
+async function showScreen(page) {
+  await page.evaluate(() => {
+    if (document.documentElement.classList.contains("tv")) document.getElementById("x").click();
+  });
+}
+
 module.exports = { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, needs, cellGeometry,
-  valuesOver, until };
+  valuesOver, until, showScreen };

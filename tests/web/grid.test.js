@@ -5,7 +5,7 @@ const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { engine, openBrowser, openViewer, pressAndWait, screenOf } = require("./browser");
 const { PNG } = require("pngjs");
-const { shipped, numbered, makePage, sharedBrowser, pixels, needs, cellGeometry } = require("./fixtures");
+const { shipped, numbered, makePage, sharedBrowser, pixels, needs, cellGeometry, showScreen } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -79,6 +79,7 @@ describe("whole device pixels at every scale", () => {
       const opened = await openBrowser(launches[launch](ratio, viewport));
       try {
         const { page } = await openViewer(opened.context, makePage(`grid-${ratio}`, drawing, ["--utf8"]));
+        await showScreen(page);
         assert.ok(Math.abs(await page.evaluate(() => devicePixelRatio) - ratio) < 1e-6, "the page has the ratio");
         const g = await cellGeometry(page);
         // Whole device pixels, as near as layout's 1/64 pixel comes.

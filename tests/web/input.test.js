@@ -3,7 +3,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
-const { shipped, sharedBrowser, needs, cellGeometry } = require("./fixtures");
+const { shipped, sharedBrowser, needs, cellGeometry, showScreen } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -24,6 +24,7 @@ describe("other input", () => {
   test("a touch screen shows a bar of keys, each pressing its key", needs("touch"), async () => {
     const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
     const { page } = await openViewer(touch.context, shipped("PAGINA3"));
+    await showScreen(page);
     const bar = await page.evaluate(() => {
       const t = document.getElementById("t"), s = document.getElementById("s");
       return { shown: getComputedStyle(t).display !== "none", below: t.getBoundingClientRect().top >=
@@ -74,6 +75,7 @@ describe("other input", () => {
   test("a vertical swipe scrolls, a horizontal one pans", needs("touch", "cdp"), async () => {
     const touch = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 840 } });
     const { page } = await openViewer(touch.context, shipped("PAGINA1"));
+    await showScreen(page);
     const g = await cellGeometry(page);
     const cdp = await touch.context.newCDPSession(page);
     const swipe = async (dx, dy) => {
@@ -97,4 +99,61 @@ describe("other input", () => {
   });
 
 
+});
+
+describe("phones", () => {
+  // The page's views and bars as the window shows them.
+  const layout = page => page.evaluate(() => {
+    const box = id => document.getElementById(id).getBoundingClientRect();
+    const shown = id => getComputedStyle(document.getElementById(id)).display !== "none";
+    const buttons = [...document.querySelectorAll("#t button, #t input, #x")].map(b => b.getBoundingClientRect());
+    return { text: shown("v"), screen: shown("s"), bar: shown("t"), button: document.getElementById("x").textContent,
+      scrolled: scrollY, inside: buttons.every(b => b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight),
+      s: box("s").toJSON(), t: box("t").toJSON() };
+  });
+
+  for (const [width, height] of [[390, 844], [320, 568]]) {
+    test(`at ${width}x${height} (touch) the page opens in the text view, at its top, the screen a button away`, async () => {
+      const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width, height } });
+      try {
+        const { page, problems } = await openViewer(phone.context, shipped("PAGINA3"));
+        let now = await layout(page);
+        assert.deepEqual([now.text, now.screen, now.button, now.scrolled], [true, false, "Screen (Alt+V)", 0]);
+        await page.locator("#x").tap();
+        now = await layout(page);
+        assert.deepEqual([now.text, now.screen, now.bar, now.inside], [false, true, true, true]);
+        const g = await cellGeometry(page);
+        assert.ok(g.w < 7, `a cell ${g.w} pixels wide`);
+        assert.deepEqual(problems, []);
+      } finally {
+        await phone.close();
+      }
+    });
+  }
+
+  test("at 844x390 (touch, landscape) the bar of keys stands beside the screen, which keeps its width", async () => {
+    const viewport = { width: 844, height: 390 };
+    const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport });
+    const desk = await openBrowser({ viewport });
+    try {
+      const { page, problems } = await openViewer(phone.context, shipped("PAGINA3"));
+      const now = await layout(page);
+      assert.deepEqual([now.text, now.screen, now.bar, now.inside], [false, true, true, true]);
+      assert.ok(now.t.left >= now.s.right - 0.5 && now.t.top < now.s.bottom && now.t.bottom > now.s.top,
+        `the bar ${JSON.stringify(now.t)} beside the screen ${JSON.stringify(now.s)}`);
+      const g = await cellGeometry(page);
+      assert.ok(g.w >= 7, `a cell ${g.w} pixels wide`);
+      const { page: plain } = await openViewer(desk.context, shipped("PAGINA3"));
+      assert.equal(g.w, (await cellGeometry(plain)).w, "the cell as wide as without the bar");
+      // The bar's keys still press theirs.
+      const before = await page.evaluate(() => window.pagina.waits);
+      await page.locator("#t button", { hasText: /^PgDn$/ }).tap();
+      await page.waitForFunction(n => window.pagina.waits > n, before);
+      assert.equal(position(await screenOf(page)), "Row=0023,Col=001");
+      assert.deepEqual(problems, []);
+    } finally {
+      await phone.close();
+      await desk.close();
+    }
+  });
 });

@@ -5,7 +5,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openBrowser, openViewer, pressAndWait, screenOf } = require("./browser");
-const { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, needs, cellGeometry, valuesOver } = require("./fixtures");
+const { PALETTE, rgb, rgbText, shipped, numbered, hex2, makePage, sharedBrowser, pixels, needs, cellGeometry, valuesOver, showScreen } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -163,6 +163,7 @@ describe("the screen", () => {
       await page.setViewportSize({ width, height });
       await page.goto("file://" + shipped("PAGINA3"));
       await page.evaluate(() => window.pagina.ready);
+      await showScreen(page);
       const g = await cellGeometry(page);
       const layout = await page.evaluate(() => {
         const rows = [...document.querySelectorAll("#s > div:not(#u)")];

@@ -91,6 +91,8 @@ describe("the text view", () => {
   test("#text opens it; the browser finds, selects and copies its text, any line, no padding", async () => {
     const { page } = await openViewer(browser.context, shipped("PAGINA1"), "#text");
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("v")).display), "block");
+    // At the top, the title bar and its Screen button in sight.
+    assert.deepEqual(await page.evaluate(() => [scrollY, document.getElementById("x").getBoundingClientRect().top >= 0]), [0, true]);
     const copied = await page.evaluate(() => {
       const lines = document.querySelectorAll("#w > div");
       const range = document.createRange();
