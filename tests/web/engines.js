@@ -48,6 +48,7 @@ const lacks = {
     wheel: "WebKitWebDriver's wheel action reaches the page as no wheel event",
     narrow: "MiniBrowser's window is no narrower than its toolbar",
     focus: "MiniBrowser's window on an X server without a window manager has no input focus, so nothing matches :focus",
+    wasmOff: "WebKitGTK has no switch that turns WebAssembly off (JSC_useWebAssembly=false in its environment leaves it on)",
   },
 };
 
@@ -103,7 +104,7 @@ async function openFirefox(options) {
     browser: "firefox",
     executablePath: process.env.PAGINA_FIREFOX || "/usr/bin/firefox-esr",
     headless: true,
-    extraPrefsFirefox: { "browser.download.dir": os.tmpdir(), "browser.download.folderList": 2 },
+    extraPrefsFirefox: { "browser.download.dir": os.tmpdir(), "browser.download.folderList": 2, ...options.firefoxPrefs },
   });
   const { width = 1280, height = 800 } = options.viewport || {};
   const ratio = options.deviceScaleFactor || 1;

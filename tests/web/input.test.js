@@ -2,7 +2,7 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { cannot, openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
 const { shipped, sharedBrowser, needs, cellGeometry, showScreen } = require("./fixtures");
 
 const browser = sharedBrowser();
@@ -113,15 +113,16 @@ describe("phones", () => {
   });
 
   for (const [width, height] of [[390, 844], [320, 568]]) {
-    test(`at ${width}x${height} (touch) the page opens in the text view, at its top, the screen a button away`, async () => {
+    // A touch screen where the engine's driver emulates one (it adds the bar).
+    test(`at ${width}x${height} (touch) the page opens in the text view, at its top, the screen a button away`, needs("narrow"), async () => {
       const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport: { width, height } });
       try {
         const { page, problems } = await openViewer(phone.context, shipped("PAGINA3"));
         let now = await layout(page);
         assert.deepEqual([now.text, now.screen, now.button, now.scrolled], [true, false, "Screen (Alt+V)", 0]);
-        await page.locator("#x").tap();
+        await page.click("#x");
         now = await layout(page);
-        assert.deepEqual([now.text, now.screen, now.bar, now.inside], [false, true, true, true]);
+        assert.deepEqual([now.text, now.screen, now.bar, now.inside], [false, true, !cannot(["touch"]), true]);
         const g = await cellGeometry(page);
         assert.ok(g.w < 7, `a cell ${g.w} pixels wide`);
         assert.deepEqual(problems, []);
@@ -131,7 +132,7 @@ describe("phones", () => {
     });
   }
 
-  test("at 844x390 (touch, landscape) the bar of keys stands beside the screen, which keeps its width", async () => {
+  test("at 844x390 (touch, landscape) the bar of keys stands beside the screen, which keeps its width", needs("touch"), async () => {
     const viewport = { width: 844, height: 390 };
     const phone = await openBrowser({ hasTouch: true, isMobile: true, viewport });
     const desk = await openBrowser({ viewport });

@@ -2,7 +2,7 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { engine, openViewer, pressAndWait, screenOf, position } = require("./browser");
 const { shipped, makePage, numbered, sharedBrowser } = require("./fixtures");
 
 const browser = sharedBrowser();
@@ -87,7 +87,14 @@ describe("links to a place", () => {
       window.changes = 0;
       addEventListener("hashchange", () => window.changes++);
     });
-    const typed = hash => page.goto("file://" + file + hash);
+    // Typed into the address bar; WebKit's driver loads every address anew,
+    // so there the page is sent to it.
+    const typed = hash => engine === "webkit" ? page.evaluate(url => { location.href = url; }, "file://" + file + hash)
+      : page.goto("file://" + file + hash);
+    // The browser's Back and Forward; WebKit's driver has them only for the
+    // page's own history.
+    const travel = how => page.raw && page.raw[how] ? page.raw[how]() : page[how] ? page[how]()
+      : page.evaluate(how => how === "goBack" ? history.back() : history.forward(), how);
     // The text view opens at the screen's top line.
     const f3 = "screen Row=0150,Col=001";
     const steps = [
@@ -101,12 +108,12 @@ describe("links to a place", () => {
         link.remove();
       }), "screen Row=0300,Col=001"],
       ["N, then typed #L40", async () => { await pressAndWait(page, "n"); await typed("#L40"); }, "screen Row=0040,Col=001"],
-      ["Back", () => page.goBack(), "screen Row=0300,Col=001"],
-      ["Back", () => page.goBack(), "text at 300"],
-      ["Back", () => page.goBack(), f3],
-      ["Back", () => page.goBack(), "screen Row=0200,Col=001"],
-      ["Back to the page as opened", () => page.goBack(), "screen Row=0001,Col=001"],
-      ["Forward", () => page.goForward(), "screen Row=0200,Col=001"],
+      ["Back", () => travel("goBack"), "screen Row=0300,Col=001"],
+      ["Back", () => travel("goBack"), "text at 300"],
+      ["Back", () => travel("goBack"), f3],
+      ["Back", () => travel("goBack"), "screen Row=0200,Col=001"],
+      ["Back to the page as opened", () => travel("goBack"), "screen Row=0001,Col=001"],
+      ["Forward", () => travel("goForward"), "screen Row=0200,Col=001"],
       ["typed #top", () => typed("#top"), "screen Row=0200,Col=001"],
     ];
     for (const [what, step, expected] of steps) {

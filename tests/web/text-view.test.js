@@ -4,7 +4,7 @@ const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
+const { engine, openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
 const { PALETTE, rgbText, shipped, numbered, makePage, sharedBrowser, needs } = require("./fixtures");
 
 const browser = sharedBrowser();
@@ -147,10 +147,12 @@ describe("without JavaScript", () => {
 });
 
 describe("without WebAssembly", () => {
-  test("the page says the screen needs it and shows the text view, at its top", async () => {
-    // This V8 has no --noexpose_wasm; jitless, as locked-down modes run it,
+  test("the page says the screen needs it and shows the text view, at its top", needs("wasmOff"), async () => {
+    // WebAssembly turned off: Firefox's preference; Chromium's V8 has no
+    // --noexpose_wasm now, but run jitless, as locked-down modes run it, it
     // has no WebAssembly.
-    const off = await openBrowser({ args: ["--js-flags=--jitless"] });
+    const off = await openBrowser({ chromium: { args: ["--js-flags=--jitless"] },
+      firefox: { firefoxPrefs: { "javascript.options.wasm": false } } }[engine]);
     try {
       for (const fragment of ["", "#L300", "#text"]) {
         const page = await off.context.newPage();
