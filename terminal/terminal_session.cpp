@@ -15,6 +15,7 @@
 #include "terminal/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "terminal/frame_writer.h"
+#include "terminal/screen_switches.h"
 #include "terminal/terminal_sequences.h"
 #include "terminal/terminfo.h"
 
@@ -35,16 +36,9 @@ constexpr int background_check_ms = 200;
 // The signal handlers wake the key wait through this pipe.
 int wake_pipe[2] = {-1, -1};
 
-// What taking the terminal writes (the alternate screen and its scroll
-// mode, where used), and what putting it back writes after the cursor is
-// on the prompt row (the scroll mode as it was, the normal screen again).
-// Made once at opening, so the signal handlers only write them.
-constexpr size_t screen_switch_capacity = 160;
-char enter_bytes[screen_switch_capacity];
-size_t enter_length = 0;
-char leave_bytes[screen_switch_capacity];
-size_t leave_length = 0;
-bool alternate_screen = false;
+// How the terminal's screen is taken and given back. Made once at opening,
+// so the signal handlers only write it.
+ScreenSwitches switches{};
 // Whether the terminal's erases, deletes and scrolls fill cells with the
 // current background (terminfo's bce).
 bool erases_in_colour = false;
@@ -117,7 +111,7 @@ void restore_modes() {
     uint8_t bytes[sequences::leave_to_prompt_row_size + screen_switch_capacity];
     sequences::Output out = sequences::buffer_output(bytes, sizeof bytes);
     sequences::put_leave_to_prompt_row(out, prompt_row, prompt_row_ready == 0);
-    for (size_t i = 0; i < leave_length; ++i) sequences::put(out, static_cast<uint8_t>(leave_bytes[i]));
+    for (size_t i = 0; i < switches.leave_length; ++i) sequences::put(out, static_cast<uint8_t>(switches.leave[i]));
     write_bounded(reinterpret_cast<const char*>(bytes), out.length);
     tcsetattr(tty, TCSANOW, &saved_modes);
 }
@@ -125,7 +119,7 @@ void restore_modes() {
 void enter_raw_mode() {
     if (tcsetattr(tty, TCSANOW, &raw_modes) != 0) return;
     modes_changed = 1;
-    if (enter_length > 0) write_output(reinterpret_cast<const uint8_t*>(enter_bytes), enter_length);
+    if (switches.enter_length > 0) write_output(reinterpret_cast<const uint8_t*>(switches.enter), switches.enter_length);
 }
 
 void wake_key_wait() {
@@ -265,42 +259,6 @@ void drain_wake_pipe() {
     }
 }
 
-void append(char* to, size_t& length, const char* text) {
-    size_t count = strlen(text);
-    if (length + count >= screen_switch_capacity) return;
-    memcpy(to + length, text, count + 1);
-    length += count;
-}
-
-// The alternate screen is used where the terminal's description has both
-// of its strings and PAGINA_KEEP_SCREEN=1 does not ask for the screen to
-// be left on the terminal. On it, the wheel sends arrow keys (alternate
-// scroll mode) where the terminal can: no mouse reporting, so its own
-// text selection stays. kitty has no such mode (it scrolls its alternate
-// screen with the wheel itself) and logs every request for it as an
-// error, so it is not asked.
-void choose_screen_switches(bool described, bool kitty) {
-    enter_length = 0;
-    leave_length = 0;
-    alternate_screen = false;
-    char enter[64], leave[64];
-    const char* keep = getenv("PAGINA_KEEP_SCREEN");
-    if ((keep == nullptr || strcmp(keep, "1") != 0) && described &&
-        terminfo::string_capability(terminfo::enter_ca_mode, enter, sizeof enter) == terminfo::Lookup::present &&
-        terminfo::string_capability(terminfo::exit_ca_mode, leave, sizeof leave) == terminfo::Lookup::present &&
-        enter[0] != 0 && leave[0] != 0) {
-        alternate_screen = true;
-    }
-    if (!alternate_screen) return;
-    append(enter_bytes, enter_length, enter);
-    if (!kitty) {
-        append(enter_bytes, enter_length, sequences::alternate_scroll_saved_and_on);
-        append(leave_bytes, leave_length, sequences::alternate_scroll_put_back);
-        set_own_terminal_modes(sequences::alternate_scroll_on);
-    }
-    append(leave_bytes, leave_length, leave);
-}
-
 // What the terminal's description says: whether it erases in colour,
 // whether it repeats a character (rep in its usual form, CSI n b), whether
 // it is kitty (by TERM or by the description's names), and its alternate
@@ -314,9 +272,8 @@ void read_description(const char* term) {
                         terminfo::string_capability(terminfo::repeat_char, repeat, sizeof repeat) ==
                             terminfo::Lookup::present &&
                         strcmp(repeat, "%p1%c\x1b[%p2%{1}%-%db") == 0;
-    bool kitty = (term != nullptr && strstr(term, "kitty") != nullptr) ||
-                 (described && terminfo::names_contain("kitty"));
-    choose_screen_switches(described, kitty);
+    switches = choose_screen_switches(described, is_kitty(term, described));
+    if (switches.wheel_mode) set_own_terminal_modes(sequences::alternate_scroll_on);
 }
 
 // A positive whole number from the environment, or 0.
@@ -407,7 +364,7 @@ void close_terminal() {
 }
 
 bool uses_alternate_screen() {
-    return alternate_screen;
+    return switches.alternate_screen;
 }
 
 bool terminal_erases_in_colour() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "terminal/screen_switches.h"
 #include "terminal/terminal_sequences.h"
 #include "terminal/terminfo.h"
 
@@ -19,26 +20,13 @@ bool same_modes(const termios& a, const termios& b) {
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// What the viewer writes on its way out, chosen as the terminal session
-// chooses it: the alternate screen where the terminal's description has
-// both of its strings and PAGINA_KEEP_SCREEN=1 does not keep the screen,
-// the wheel's mode as saved where the terminal (not kitty) has it.
+// What the viewer writes on its way out, chosen as its session chooses it.
 std::string viewer_leave_bytes() {
-    char enter[64], leave[64];
     const char* term = std::getenv("TERM");
-    const char* keep = std::getenv("PAGINA_KEEP_SCREEN");
     const bool described = terminfo::load(term);
-    bool alternate = (keep == nullptr || std::strcmp(keep, "1") != 0) && described &&
-                     terminfo::string_capability(terminfo::enter_ca_mode, enter, sizeof enter) ==
-                         terminfo::Lookup::present &&
-                     terminfo::string_capability(terminfo::exit_ca_mode, leave, sizeof leave) ==
-                         terminfo::Lookup::present &&
-                     enter[0] != 0 && leave[0] != 0;
-    if (!alternate) return sequences::leave_sequence;
-    const bool kitty =
-        (term != nullptr && std::strstr(term, "kitty") != nullptr) || (described && terminfo::names_contain("kitty"));
-    return std::string(sequences::leave_keeping_save_slot) + (kitty ? "" : sequences::alternate_scroll_put_back) +
-           leave;
+    ScreenSwitches switches = choose_screen_switches(described, is_kitty(term, described));
+    if (!switches.alternate_screen) return sequences::leave_sequence;
+    return sequences::leave_keeping_save_slot + std::string(switches.leave, switches.leave_length);
 }
 
 // Writes to the terminal (opened without blocking), waiting for it a
