@@ -9,7 +9,7 @@
 #include "console/screen_model.h"
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "terminal/preview_link.h"
 #include "terminal/terminal_sequences.h"
 #include "terminal/terminal_session.h"

@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "terminal/frame_writer.h"
 #include "terminal/screen_switches.h"
@@ -39,6 +39,9 @@ int wake_pipe[2] = {-1, -1};
 // How the terminal's screen is taken and given back. Made once at opening,
 // so the signal handlers only write it.
 ScreenSwitches switches{};
+// What follows text printed onto this terminal: its modes put back to
+// their defaults, then the viewer's own modes again.
+char after_print[256];
 // Whether the terminal's erases, deletes and scrolls fill cells with the
 // current background (terminfo's bce).
 bool erases_in_colour = false;
@@ -259,6 +262,21 @@ void drain_wake_pipe() {
     }
 }
 
+// Text printed onto the terminal goes onto it as the frames found it (the
+// scroll region and colours they keep are left first, so it scrolls whole,
+// in the terminal's own colours); what it may leave set (a character set,
+// modes, a scroll region, colours) is put back after it, then the viewer's
+// own modes. The screen is painted whole after it.
+void share_terminal_with_prints() {
+    const char* own_modes = switches.wheel_mode ? sequences::alternate_scroll_on : "";
+    size_t length = sequences::after_print_sequence_length, own_length = strlen(own_modes);
+    if (length + own_length > sizeof after_print) return;
+    memcpy(after_print, sequences::after_print_sequence, length);
+    memcpy(after_print + length, own_modes, own_length);
+    length += own_length;
+    set_terminal_print_bytes({sequences::leave_sequence, sequences::leave_sequence_length}, {after_print, length});
+}
+
 // What the terminal's description says: whether it erases in colour,
 // whether it repeats a character (rep in its usual form, CSI n b), whether
 // it is kitty (by TERM or by the description's names), and its alternate
@@ -273,7 +291,7 @@ void read_description(const char* term) {
                             terminfo::Lookup::present &&
                         strcmp(repeat, "%p1%c\x1b[%p2%{1}%-%db") == 0;
     switches = choose_screen_switches(described, is_kitty(term, described));
-    if (switches.wheel_mode) set_own_terminal_modes(sequences::alternate_scroll_on);
+    share_terminal_with_prints();
 }
 
 // A positive whole number from the environment, or 0.

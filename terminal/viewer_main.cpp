@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "console/platform.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "terminal/preview_link.h"
 #include "document/image_slot_storage.h"
 #include "terminal/terminal_console.h"

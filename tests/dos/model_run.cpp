@@ -1,7 +1,7 @@
 #include "model_run.h"
 
 #include "support/posix_fixtures.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 
 DosRun run_in_model(const std::vector<uint8_t>& image, const std::vector<Key>& keys,
                     const std::string& banner_text, const DosFiles& files_before) {

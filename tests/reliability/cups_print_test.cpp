@@ -31,7 +31,7 @@
 #include "support/posix_fixtures.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "support/terminal_harness.h"
 
 using namespace pagina_test;

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "fault_sandbox.h"
 #include "support/posix_fixtures.h"
 #include "support/snapshot_checks.h"

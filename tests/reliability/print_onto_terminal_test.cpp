@@ -22,7 +22,7 @@
 #include "support/snapshot_checks.h"
 #include "support/terminal_harness.h"
 #include "support/test_document.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 
 using namespace pagina_test;
 

@@ -26,7 +26,7 @@
 #include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "terminal/terminal_sequences.h"
 #include "support/terminal_harness.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 
 // A fresh directory, removed with all it holds at the end of the scope.
 class TempDir {

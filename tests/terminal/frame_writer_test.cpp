@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/platform.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "console/cp437.h"
 #include "terminal/key_decoder.h"

@@ -20,7 +20,7 @@
 #include "support/terminal_harness.h"
 #include "support/test_document.h"
 #include "blue_page.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 
 using namespace pagina_test;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "terminal/terminal_sequences.h"
 #include "support/fixture_viewer.h"
 #include "support/screen_difference.h"

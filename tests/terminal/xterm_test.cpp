@@ -23,7 +23,7 @@
 #include "support/screen_difference.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 
 using namespace pagina_test;
 

@@ -3,7 +3,7 @@
 // Ctrl or Alt are dropped, and a dropped key draws nothing at all.
 #include <gtest/gtest.h>
 
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "support/snapshot_checks.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"

@@ -16,7 +16,7 @@
 
 #include "console/console.h"
 #include "console/dos_services.h"
-#include "terminal/posix_dos_services.h"
+#include "posix/posix_dos_services.h"
 #include "console/screen_model.h"
 #include "support/posix_fixtures.h"
 #include "support/snapshot_checks.h"

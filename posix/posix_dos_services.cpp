@@ -26,14 +26,15 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "terminal/posix_dos_services.h"
-#include "terminal/terminal_sequences.h"
+#include "posix/posix_dos_services.h"
 
 extern char** environ;
 
 namespace {
 bool output_is_console = false;
-const char* own_terminal_modes = "";
+// What goes to a terminal before and after text printed onto it.
+TerminalBytes before_print_on_terminal = {"", 0};
+TerminalBytes after_print_on_terminal = {"", 0};
 
 // Handles are small integers; at most this many printer handles are open.
 constexpr int max_spoolers = 4;
@@ -567,8 +568,9 @@ void ignore_print_signals() {
 }
 }  // namespace
 
-void set_own_terminal_modes(const char* sequence) {
-    own_terminal_modes = sequence;
+void set_terminal_print_bytes(TerminalBytes before, TerminalBytes after) {
+    before_print_on_terminal = before;
+    after_print_on_terminal = after;
 }
 
 void set_output_is_console(bool on_console) {
@@ -616,10 +618,7 @@ void dos_write(int16_t handle, const uint8_t* bytes, uint16_t count) {
         return;
     }
     if (isatty(handle) && !printed_on_terminal) {
-        // The frames keep a scroll region and colours set: the text goes
-        // onto a terminal as the frames found it (it scrolls whole, in the
-        // terminal's own colours); the screen is painted whole after it.
-        ssize_t ignored = ::write(handle, sequences::leave_sequence, sequences::leave_sequence_length);
+        ssize_t ignored = ::write(handle, before_print_on_terminal.bytes, before_print_on_terminal.length);
         (void)ignored;
         printed_on_terminal = true;
     }
@@ -650,11 +649,7 @@ void dos_close(int16_t handle) {
         if (lseek(handle, 0, SEEK_SET) == 0 && start_lp(spooler->number, handle, pid)) spooler->pid = pid;
     }
     if (spooler == nullptr && printed_on_terminal && isatty(handle)) {
-        // What the text left set on the terminal (a character set, modes,
-        // a scroll region, colours) is put back after it, then the
-        // viewer's own modes.
-        ssize_t ignored = ::write(handle, sequences::after_print_sequence, sequences::after_print_sequence_length);
-        ignored = ::write(handle, own_terminal_modes, strlen(own_terminal_modes));
+        ssize_t ignored = ::write(handle, after_print_on_terminal.bytes, after_print_on_terminal.length);
         (void)ignored;
     }
     ::close(handle);
