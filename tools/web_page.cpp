@@ -39,8 +39,12 @@ void open_run(std::string& out, uint8_t attr) {
 
 // One line, from its first byte up to its CR, as the renderer reads it; the
 // running attribute is carried in and out. A line that shows nothing holds
-// a line break, so that it is a line when copied.
+// a line break, so that it is a line when copied. A line that ends in an
+// attribute with a background other than black carries that background
+// (bB) for the rest of its 80 columns, as the screen's row does in a block
+// of that colour.
 void append_line(std::string& out, const uint8_t* at, uint8_t& attr) {
+    const size_t start = out.size();
     out += "<div>";
     bool open = false, shown = false;
     for (MarkupStep step = read_markup(at); step.kind != MarkupStep::line_end; step = read_markup(at)) {
@@ -57,6 +61,7 @@ void append_line(std::string& out, const uint8_t* at, uint8_t& attr) {
     }
     if (open) out += "</span>";
     out += shown ? "</div>" : "<br></div>";
+    if (background_colour(attr) != 0) out.insert(start + 4, " class=\"b" + std::to_string(background_colour(attr)) + "\"");
 }
 
 // The title as HTML text: the five markup characters as references,

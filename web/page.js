@@ -143,6 +143,9 @@ function readTextView() {
       const colour = readable(f, b);
       if (colour) css += `#w .f${f}.b${b}{color:${colour}}`;
     }
+    // A line's own background runs its 80 columns (its class is the
+    // attribute's at its end).
+    css += `#w>.b${b}{background:linear-gradient(${PALETTE[b]} 0 0) 0 0/min(80ch,100%) 100% no-repeat}`;
   }
   adopt(css);
 }

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { engine, openBrowser, openViewer, pressAndWait, screenOf, position } = require("./browser");
-const { PALETTE, rgbText, shipped, numbered, makePage, sharedBrowser, needs } = require("./fixtures");
+const { PALETTE, rgb, rgbText, shipped, numbered, makePage, sharedBrowser, needs, pixels } = require("./fixtures");
 
 const browser = sharedBrowser();
 
@@ -87,6 +87,46 @@ describe("the text view", () => {
       await page.close();
     });
   }
+
+  test("the lines of a coloured block touch, each coloured line's background running its 80 columns (screenshot)", async () => {
+    const block = ["~1F+----------------+", "| a box          |", "| in blue   ~4Ered~1F  |", "+----------------+",
+      "~07after", "~2Fa green bar" + " ".repeat(67), "~07"];
+    const { page, problems } = await openViewer(browser.context, makePage("bands", block.join("\n") + "\n"), "#text");
+    const lines = await page.evaluate(() => [...document.querySelectorAll("#w > div")].slice(0, 6).map(line => {
+      const box = line.getBoundingClientRect(), run = line.querySelector("span");
+      return { left: box.left, top: box.top, bottom: box.bottom, ch: run.getBoundingClientRect().width / run.textContent.length };
+    }));
+    const ratio = await page.evaluate(() => devicePixelRatio);
+    const png = await page.screenshot();
+    const points = [], what = [];
+    const at = (line, column, y, name, colour) => {
+      points.push([(line.left + (column + 0.5) * line.ch) * ratio, y * ratio]);
+      what.push([`${name}, column ${column}`, colour]);
+    };
+    const blue = rgb(PALETTE[1]), green = rgb(PALETTE[2]), red = rgb(PALETTE[4]), black = rgb(PALETTE[0]);
+    lines.slice(0, 4).forEach((line, i) => {
+      // Past the text (column 30 and the last) as inside it (0, 17), at
+      // the line's top and bottom pixel rows: where lines meet.
+      for (const column of [0, 17, 30, 79]) {
+        // The block's first top row: the first whole pixel row.
+        at(line, column, i ? line.top + 0.5 : Math.ceil(line.top * ratio) / ratio + 0.5 / ratio, `block line ${i} top`, blue);
+        at(line, column, line.bottom - 0.5, `block line ${i} bottom`, blue);
+      }
+      at(line, 81, (line.top + line.bottom) / 2, `block line ${i} past 80 columns`, black);
+    });
+    for (const column of [12, 14]) {
+      at(lines[2], column, lines[2].top + 0.5, "the red run's top", red);
+      at(lines[2], column, lines[2].bottom - 0.5, "the red run's bottom", red);
+    }
+    at(lines[4], 30, (lines[4].top + lines[4].bottom) / 2, "an uncoloured line", black);
+    for (const column of [0, 40, 79]) at(lines[5], column, lines[5].bottom - 0.5, "the green bar", green);
+    at(lines[5], 81, (lines[5].top + lines[5].bottom) / 2, "the green bar past 80 columns", black);
+    const colours = pixels(png, points);
+    assert.deepEqual(what.filter(([, colour], i) => colours[i].join() !== colour.join()).map(([name]) => name), [],
+      "pixels not in their line's colour");
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 
   test("#text opens it; the browser finds, selects and copies its text, any line, no padding", async () => {
     const { page } = await openViewer(browser.context, shipped("PAGINA1"), "#text");

@@ -142,14 +142,16 @@ TEST(WebTextView, LinesInRunsOfTheRunningAttribute) {
     const std::string plain = "<span class=\"f7 b0\">";
     const std::vector<Case> cases = {
         {{"plain"}, "<div>" + plain + "plain</span></div>"},
-        {{"", "x", "~1F"}, "<div><br></div><div>" + plain + "x</span></div><div><br></div>"},
-        {{"a~1Eb"}, "<div>" + plain + "a</span><span class=\"f14 b1\">b</span></div>"},
+        {{"", "x", "~1F"}, "<div><br></div><div>" + plain + "x</span></div><div class=\"b1\"><br></div>"},
+        {{"a~1Eb"}, "<div class=\"b1\">" + plain + "a</span><span class=\"f14 b1\">b</span></div>"},
         {{"~1Ea", "b~07", "c"},
-         "<div><span class=\"f14 b1\">a</span></div><div><span class=\"f14 b1\">b</span></div><div>" + plain +
-             "c</span></div>"},
+         "<div class=\"b1\"><span class=\"f14 b1\">a</span></div><div><span class=\"f14 b1\">b</span></div><div>" +
+             plain + "c</span></div>"},
+        {{"~4Ea~1F"}, "<div class=\"b1\"><span class=\"f14 b4\">a</span></div>"},
         {{"~~1F ~1G ~ z"}, "<div>" + plain + "~1F 1G ~ z</span></div>"},
         {{"x~#1y~#2"}, "<div>" + plain + "xy</span></div>"},
         {{"~9Fblink~07"}, "<div><span class=\"f15 b1 k\">blink</span></div>"},
+        {{"~9Fblink"}, "<div class=\"b1\"><span class=\"f15 b1 k\">blink</span></div>"},
         {{"~07same"}, "<div>" + plain + "same</span></div>"},
         {{"<b>&amp;</b>"}, "<div>" + plain + "&lt;b&gt;&amp;amp;&lt;/b&gt;</span></div>"},
         {{"\x82\xC4\x01"}, "<div>" + plain + "\xC3\xA9\xE2\x94\x80\xE2\x98\xBA</span></div>"},
