@@ -243,7 +243,8 @@ function webkitSession(driver, chromeSize, ratio) {
       },
       // The window's screenshot, cut to the clip (CSS pixels) if one is given.
       async screenshot(options = {}) {
-        await focus(handle);
+        // Once the page's present state has been painted: two frames on.
+        await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         const png = Buffer.from(await driver.takeScreenshot(), "base64");
         if (!options.clip) return png;
         const whole = PNG.sync.read(png);
