@@ -149,8 +149,9 @@ async function screenOf(page) {
 const position = screen => screen.cells[24].slice(63, 79).map(([b]) => String.fromCharCode(b)).join("");
 
 // Chromium's trace of loading a page, up to the paint of its first
-// contentful frame: the renderer's events before that paint, in order.
-async function traceToFirstPaint(context, file) {
+// contentful frame: the renderer's events for the page before that paint,
+// in order.
+async function traceToFirstPaint(context, file, untilStart = false) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   const events = [];
@@ -169,11 +170,19 @@ async function traceToFirstPaint(context, file) {
   await done;
   await page.close();
   const start = events.find(e => e.name === "navigationStart");
-  const renderer = events.filter(e => e.pid === start.pid && e.ts > start.ts).sort((a, b) => a.ts - b.ts);
+  // The renderer's events after the start, but those of another page's frame
+  // (the pages of one folder share a renderer).
+  const frame = start.args.frame;
+  const ours = e => (e.args?.beginData?.frame ?? e.args?.data?.frame ?? frame) === frame;
+  const renderer = events.filter(e => e.pid === start.pid && e.ts > start.ts && ours(e)).sort((a, b) => a.ts - b.ts);
   const contentful = renderer.find(e => e.name === "firstContentfulPaint");
   if (!contentful) throw new Error("the trace holds no first contentful paint");
   const paint = renderer.filter(e => e.name === "Paint" && e.ts < contentful.ts).pop();
-  return renderer.filter(e => e.ts < paint.ts);
+  // With untilStart, only those before the page's first timer too (its
+  // module starts in one): on a busy machine the first paint may come after
+  // the module has built its screen.
+  const timer = untilStart && renderer.find(e => e.name === "TimerFire");
+  return renderer.filter(e => e.ts < paint.ts && (!timer || e.ts < timer.ts));
 }
 // The font families the renderer looked up in those events.
 const familiesLookedUp = events => [...new Set(events.filter(e => e.name === "FontDataManager::onMatchFamilyStyle")

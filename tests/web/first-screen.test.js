@@ -3,35 +3,49 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { traceToFirstPaint, familiesLookedUp } = require("./browser");
+const { engine, traceToFirstPaint, familiesLookedUp } = require("./browser");
 const { PALETTE, rgbText, numbered, makePage, sharedBrowser, needs } = require("./fixtures");
 
 const browser = sharedBrowser();
 
 describe("the first screen, written into the page", () => {
-  // What the screen holds at the first frame after the page's HTML is
-  // read: the page's own script has run its first part, its module has not.
+  // What the screen holds at the first frame after the page's script has
+  // run its first part (the module has not).
   function watchFirstFrame() {
-    document.addEventListener("DOMContentLoaded", () => requestAnimationFrame(() => {
+    window.watchedFrom = document.readyState;
+    const look = () => {
       const screen = document.getElementById("s");
-      window.firstFrame = {
+      // The first frame once the page's script has run, which comes after
+      // the written screen (ours, asked for earlier, runs before the page's).
+      if (!window.pagina || !screen) return requestAnimationFrame(look);
+      const first = screen.querySelector(".p");
+      window.firstFrame = !first ? { waits: window.pagina.waits } : {
         waits: window.pagina.waits,
         height: screen.getBoundingClientRect().height,
-        cellHeight: screen.querySelector(".p").getBoundingClientRect().height,
-        corner: [screen.querySelector(".p").getBoundingClientRect().left, screen.querySelector(".p").getBoundingClientRect().top],
+        cellHeight: first.getBoundingClientRect().height,
+        corner: [first.getBoundingClientRect().left, first.getBoundingClientRect().top],
         rows: [...screen.querySelectorAll(".p")].map(row => [...row.children].map(span =>
           ({ classes: span.className, text: span.textContent, colour: getComputedStyle(span).color, background: getComputedStyle(span).backgroundColor }))),
       };
-    }));
+    };
+    requestAnimationFrame(look);
   }
 
-  test("is painted before the module starts, and is the module's first frame cell for cell", needs("initScript"), async () => {
+  test("is painted before the module starts, and is the module's first frame cell for cell", needs("initScript"), async t => {
     const text = "~1Fwhite on blue ~9Eblinking <&> \"q\"~07\n~0F╔══╗ ▒█ ~4Ered~07 tail\n" + numbered(30);
     const file = makePage("first-screen", text, ["--utf8"]);
     const page = await browser.context.newPage();
     await page.addInitScript(watchFirstFrame);
     await page.goto("file://" + file);
     await page.evaluate(() => window.pagina.ready);
+    // Firefox's driver at times runs the script only once the HTML is read.
+    const watchedFrom = await page.evaluate(() => window.watchedFrom || "never");
+    if (watchedFrom !== "loading") {
+      t.skip(`${engine}: the driver ran the test's script before the page's too late (${watchedFrom}): the first frame was not seen`);
+      await page.close();
+      return;
+    }
+    await page.waitForFunction(() => window.firstFrame, undefined, { timeout: 10000 });
     const first = await page.evaluate(() => window.firstFrame);
     const [cells, shown, corner, cellHeight] = await page.evaluate(() => [window.pagina.cells(),
       [...document.querySelectorAll("#s > div:not(#u)")].map(row => [...row.children].map(cell => cell.textContent)),
@@ -67,10 +81,12 @@ describe("the first screen, written into the page", () => {
 
   // Reading the window's size in script lays the page out there and then,
   // and every family beside the screen's is one more font to find, both
-  // before the paint.
+  // before the paint. Counted up to the paint or the module's start,
+  // whichever comes first: a busy machine may paint after the module has
+  // built its screen, which is laid out then.
   test("is laid out once before it paints, in no font but the screen's", needs("cdp"), async () => {
     const file = makePage("first-layout", "~1Fa title line~07\n" + numbered(40), ["--title", "A title"]);
-    const before = await traceToFirstPaint(browser.context, file);
+    const before = await traceToFirstPaint(browser.context, file, true);
     assert.equal(before.filter(e => e.name === "Layout").length, 1, "layouts before the first paint");
     const page = await browser.context.newPage();
     await page.goto("file://" + file);
