@@ -208,19 +208,25 @@ function draw() {
 // The margins give the page the room of the screen as shown. The font's
 // advance is made the cell's width with letter spacing, so that every row
 // keeps the grid.
-// The width of a data element (which has no style of its own), outside the
-// screen, with one style set and a text.
-function probeWidth(name, value, text) {
+// The width (or another side) of a data element (which has no style of its
+// own), outside the screen, with one style set and a text.
+function probeWidth(name, value, text, side = "width") {
   const probe = document.body.appendChild(document.createElement("data"));
   probe.style[name] = value;
   probe.append(text);
-  const width = probe.getBoundingClientRect().width;
+  const width = probe.getBoundingClientRect()[side];
   probe.remove();
   return width;
 }
 // The advance of the screen's font at a size, measured once a size.
 const advances = {};
 const advance = size => advances[size] ||= probeWidth("fontSize", size + "px", "0".repeat(COLUMNS)) / COLUMNS;
+// The height of the font's glyph box (its ascent and descent) in ems. The
+// box is made no taller than the cell less a device pixel (which the
+// engines' rounding of the baseline may take), so that a glyph at the
+// box's edges, an underscore at its foot, stays inside its cell and the
+// next row's background does not cover it.
+let fontHeight = 0;
 // The layout's pixel in CSS pixels. The layout works in 64ths of it: one
 // and a half 64ths of a device pixel come out as no whole number of 64ths
 // of a CSS pixel only where it is the device pixel. A device pixel of whole
@@ -241,7 +247,9 @@ function fit() {
   root.classList.toggle("side", side);
   const [width, height] = fittedCell(titleBar.offsetHeight + againBar.offsetHeight + (side ? 0 : touchBar.offsetHeight),
     side ? touchBar.offsetWidth : 0, zoom, ratio);
-  const pixel = layoutPixel(ratio), line = Math.max(1, Math.round(height / 16)), size = width * pixel * 100 / advance(100);
+  fontHeight ||= probeWidth("fontSize", "100px", "_", "height") / 100;
+  const pixel = layoutPixel(ratio), line = Math.max(1, Math.round(height / 16));
+  const size = Math.min(width * 100 / advance(100), (height - 1) / fontHeight) * pixel;
   cell = [width / ratio, height / ratio];
   root.classList.toggle("zoomed", zoom > 1);
   style.fontSize = size + "px";
@@ -840,11 +848,13 @@ if (location.hash === "#text" || matchMedia(NARROW).matches) {
 // without measuring anything first. It is fittedCell's arithmetic in the
 // style's own terms (the width less 16 pixels of room over 80 columns; the
 // height less 40 over 25 rows, at 9 by 16), since the window's size read
-// in script would lay the page out before it is all there.
+// in script would lay the page out before it is all there. Its type is no
+// taller than the cell less a device pixel, as fit() makes it, for the
+// screen's first font, whose glyph box is 1.17 ems.
 {
   const pixel = 1 / devicePixelRatio + "px";
   screenBox.style.cssText = `--w:round(down,min(100vw/80 - .2px,(100vh - 40px)*.0225),${pixel});` +
-    `--h:round(var(--w)*16/9,${pixel});font-size:calc(var(--w)/.6);letter-spacing:calc(var(--w) - 1ch)`;
+    `--h:round(var(--w)*16/9,${pixel});font-size:min(var(--w)/.6,(var(--h) - ${pixel})/1.17);letter-spacing:calc(var(--w) - 1ch)`;
 }
 requestAnimationFrame(() => setTimeout(start));
 })();
