@@ -477,7 +477,10 @@ function showPrompt() {
   const was = prompt;
   prompt = promptOnScreen();
   if (prompt) {
-    if (!was) promptPlace = lastPlace;
+    if (!was) {
+      promptPlace = lastPlace;
+      printed = null;
+    }
     field.ariaLabel = prompt.label;
     field.value = prompt.text;
     placeField();
@@ -496,10 +499,20 @@ function showPrompt() {
   if (ended || !place) return;
   const scan = lastKey >> 8;
   const searched = scan === typedKey("c") >> 8 || (scan >= NAMED.F1[0] >> 8 && scan <= NAMED.F10[0] >> 8);
-  if (was && place === promptPlace) say("Not found or cancelled; " + place);
+  if (was) say(promptOutcome(was, place));
   else if (searched && place === lastPlace) say("Not found; " + place);
   else if (place !== lastPlace) say(place);
   lastPlace = place;
+}
+
+// What a closed prompt did, with the place: the print saved or sent, a
+// cancel, a find or print that came to nothing.
+function promptOutcome(was, place) {
+  if (printed) return (printed.printer ? "Sent to the printer" : `Saved under ${printed.name}`) + "; " + place;
+  if (lastKey === NAMED.Escape[0]) return "Cancelled; " + place;
+  if (place !== promptPlace) return place;
+  if (/print/.test(was.label)) return "Nothing printed; " + place;
+  return (/string/.test(was.label) ? "Not found; " : "") + place;
 }
 
 // ---- Keys ------------------------------------------------------------------
@@ -568,14 +581,16 @@ function onKey(e) {
     if (e.key === "Enter" && e.target === document.body) readAgain();
     return;
   }
-  // Ctrl+C and Ctrl+Insert copy while text is selected; Ctrl with minus
-  // zooms; a button keeps Enter and Space.
-  if (e.ctrlKey && (e.code === "KeyC" || e.key === "Insert") && String(getSelection())) return;
+  // Ctrl with a letter is the browser's (Ctrl+F its find, Ctrl+T and Ctrl+N
+  // its tabs and windows); Ctrl+Insert copies while text is selected; Ctrl
+  // with minus zooms; a button keeps Enter and Space.
+  if (e.ctrlKey && !e.altKey && /^Key[A-Z]$/.test(e.code)) return;
+  if (e.ctrlKey && e.key === "Insert" && String(getSelection())) return;
   if (e.ctrlKey && e.code === "Minus") return;
   if (e.target.tagName === "BUTTON" && (e.key === "Enter" || e.key === " ")) return;
   const k = pcKey(e);
-  // Every key the viewer does not act on is the browser's.
-  if (k < 0 || !exports.pagina_takes_key(k)) return;
+  // Every key the viewer does not act on where it waits is the browser's.
+  if (k < 0 || !exports.pagina_takes_key(k, !!prompt)) return;
   e.preventDefault();
   press(k);
 }
@@ -618,6 +633,8 @@ function showTouchBar() {
 
 // ---- Print -----------------------------------------------------------------
 const outputs = new Map();
+// The print made while a prompt was open.
+let printed = null;
 let nextHandle = 1;
 function textOf(bytes) {
   let text = "";
@@ -641,6 +658,7 @@ const imports = {pagina: {
     const output = outputs.get(handle);
     outputs.delete(handle);
     if (!output) return;
+    printed = output;
     const blob = new Blob(output.parts, {type: "application/octet-stream"});
     // After the viewer has redrawn and waits again.
     setTimeout(() => output.printer ? printText(blob) : download(blob, output.name), 0);

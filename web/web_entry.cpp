@@ -76,12 +76,12 @@ PAGINA_EXPORT("pagina_suspended_stack") uint8_t* pagina_suspended_stack() {
     return suspended_stack;
 }
 
-// Whether the viewer acts on the key (scan code << 8 | character code), at
-// its key map or in a prompt: the page leaves every other key to the
-// browser.
-PAGINA_EXPORT("pagina_takes_key") bool pagina_takes_key(uint32_t key) {
+// Whether the viewer acts on the key (scan code << 8 | character code) where
+// it waits: at its key map, or in a prompt's field editor. The page leaves
+// every other key to the browser.
+PAGINA_EXPORT("pagina_takes_key") bool pagina_takes_key(uint32_t key, bool in_prompt) {
     Key pc_key = {static_cast<uint8_t>(key >> 8 & 0xFF), static_cast<uint8_t>(key & 0xFF)};
-    return is_command_key(pc_key.scan) || is_editing_key(pc_key);
+    return in_prompt ? is_editing_key(pc_key) : is_command_key(pc_key.scan);
 }
 
 // Binds the image and puts the viewer's state back as a program starts with

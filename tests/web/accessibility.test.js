@@ -65,7 +65,7 @@ describe("for readers with assistive technology", () => {
     await pressAndWait(page, "ArrowLeft");
     assert.deepEqual(await field(), { id: "q", label: "Enter string:", value: "nope", caret: 3 });
     await pressAndWait(page, "Enter");
-    assert.equal(await spoken(), "Not found or cancelled; Row 2, Col 1");
+    assert.equal(await spoken(), "Not found; Row 2, Col 1");
     assert.equal(await page.evaluate(() => document.activeElement.id), "s");
     await pressAndWait(page, "n");
     assert.equal((await field()).label, "Enter line number:");
@@ -73,6 +73,11 @@ describe("for readers with assistive technology", () => {
     assert.equal(await spoken(), "Row 40, Col 1");
     await pressAndWait(page, "t");
     assert.equal((await field()).label, "If you want to print the file enter LPT1 or LPT2 ENTER:");
+    await pressAndWait(page, "Escape");
+    assert.equal(await spoken(), "Cancelled; Row 40, Col 1");
+    // A name no download can carry prints nothing.
+    for (const key of ["t", "a", "|", "b", "Enter"]) await pressAndWait(page, key);
+    assert.equal(await spoken(), "Nothing printed; Row 40, Col 1");
     await page.close();
   });
 });

@@ -38,6 +38,23 @@ void write_quoted(std::ostream& out, const std::string& text) {
     out << '"';
 }
 
+// Ctrl with a letter: the PC gives the letter's scan code and character 1-26.
+bool is_ctrl_letter(Key key) {
+    return key.character >= 1 && key.character <= 26 &&
+           keys::typed(static_cast<char>('a' + key.character - 1)).scan == key.scan;
+}
+
+// The web page leaves Ctrl with a letter to the browser (its find, tabs and
+// windows), where the other builds take it as the letter's command: a
+// scenario runs on the web without those keys.
+std::vector<Key> web_keys(const std::vector<Key>& keys) {
+    std::vector<Key> kept;
+    for (Key key : keys) {
+        if (!is_ctrl_letter(key)) kept.push_back(key);
+    }
+    return kept;
+}
+
 // Writes the key on the US keyboard that gives this PC key; false when none
 // does.
 bool write_keyboard_key(std::ostream& out, Key key) {
@@ -72,7 +89,7 @@ bool write_keyboard_key(std::ostream& out, Key key) {
             return true;
         }
     }
-    if (key.character >= 1 && key.character <= 26 && keys::typed(static_cast<char>('a' + key.character - 1)).scan == key.scan) {
+    if (is_ctrl_letter(key)) {
         out << "Control+" << static_cast<char>('a' + key.character - 1);
         return true;
     }
@@ -127,7 +144,8 @@ int main(int argc, char** argv) {
     bool first = true;
     for (const DosScenario& s : dos_scenarios()) {
         const std::vector<uint8_t> image = make_image(s.document);
-        const DosRun run = run_in_model(image, s.keys, s.banner, s.files_before);
+        const std::vector<Key> keys = web_keys(s.keys);
+        const DosRun run = run_in_model(image, keys, s.banner, s.files_before);
         if (!run.failure.empty()) {
             std::fprintf(stderr, "%s: the model run failed: %s\n", s.name.c_str(), run.failure.c_str());
             return 1;
@@ -156,17 +174,17 @@ int main(int argc, char** argv) {
         write_quoted(json, s.name);
         json << ",\"keys\":[";
         first = false;
-        for (size_t i = 0; i < s.keys.size(); ++i) {
+        for (size_t i = 0; i < keys.size(); ++i) {
             std::ostringstream name;
-            if (!write_keyboard_key(name, s.keys[i])) {
+            if (!write_keyboard_key(name, keys[i])) {
                 std::fprintf(stderr, "%s: key %zu (%02X %02X) has no keyboard key\n", s.name.c_str(), i,
-                             s.keys[i].scan, s.keys[i].character);
+                             keys[i].scan, keys[i].character);
                 return 1;
             }
             json << (i ? "," : "") << "[";
             write_quoted(json, name.str());
-            json << "," << int{s.keys[i].scan} << ","
-                 << int{s.keys[i].character} << "]";
+            json << "," << int{keys[i].scan} << ","
+                 << int{keys[i].character} << "]";
         }
         json << "],\"frames\":[";
         for (size_t i = 0; i < run.frames.size(); ++i) {

@@ -25,14 +25,35 @@ describe("keys left to the browser", () => {
     }
     // F6 is an anchor jump's key, as F1 to F10 are.
     assert.deepEqual(Object.keys(results).filter(k => results[k].taken !== (k === "F6")), []);
-    for (const key of ["PageDown", "ArrowDown", "End", "Home", "Control+f"]) {
-      assert.equal((await press(key)).taken, true, key);
-      if (key === "Control+f") await pressAndWait(page, "Escape");
-    }
+    for (const key of ["PageDown", "ArrowDown", "End", "Home"]) assert.equal((await press(key)).taken, true, key);
     // Tab moves the focus from the screen.
     await page.evaluate(() => document.getElementById("s").focus());
     await page.keyboard.press("Shift+Tab");
     assert.notEqual(await page.evaluate(() => document.activeElement.id), "s");
+    await page.close();
+  });
+
+  // Sent as the page's own events, so that no engine acts on them (a new
+  // tab, its find bar): whether the page takes each, and whether the viewer
+  // moved, at the key map and in a prompt.
+  test("Ctrl with a letter and the keys the viewer ignores where it waits are the browser's", async () => {
+    const { page } = await openViewer(browser.context, shipped("PAGINA1"));
+    const send = keys => page.evaluate(keys => keys.map(([key, code, ctrlKey]) => {
+      const before = JSON.stringify([window.pagina.cells(), window.pagina.cursor()]);
+      const event = new KeyboardEvent("keydown", { key, code, ctrlKey, bubbles: true, cancelable: true });
+      document.activeElement.dispatchEvent(event);
+      const moved = JSON.stringify([window.pagina.cells(), window.pagina.cursor()]) !== before;
+      return `${ctrlKey ? "Ctrl+" : ""}${key}: ${event.defaultPrevented ? "taken" : "left"}${moved ? ", moved" : ""}`;
+    }), keys);
+    const keys = [["f", "KeyF", true], ["t", "KeyT", true], ["n", "KeyN", true], ["c", "KeyC", true],
+      [" ", "Space", false], ["/", "Slash", false], ["'", "Quote", false], ["Backspace", "Backspace", false],
+      ["F6", "F6", false], ["f", "KeyF", false]];
+    assert.deepEqual(await send(keys), ["Ctrl+f: left", "Ctrl+t: left", "Ctrl+n: left", "Ctrl+c: left", " : left",
+      "/: left", "': left", "Backspace: left", "F6: taken", "f: taken, moved"]);
+    // In F's prompt the field takes the characters; Ctrl with a letter is
+    // still the browser's.
+    assert.deepEqual(await send([[" ", "Space", false], ["/", "Slash", false], ["'", "Quote", false],
+      ["f", "KeyF", true]]), [" : taken, moved", "/: taken, moved", "': taken, moved", "Ctrl+f: left"]);
     await page.close();
   });
 
@@ -56,7 +77,7 @@ describe("keys left to the browser", () => {
     });
     await page.goto("file://" + shipped("PAGINA1"));
     await page.evaluate(() => window.pagina.ready);
-    const keys = ["F1", "F3", "F5", "F7", "F10", "Backspace", " ", "ArrowDown", "ArrowUp", "PageDown",
+    const keys = ["F1", "F3", "F5", "F7", "F10", "ArrowDown", "ArrowUp", "PageDown",
       "PageUp", "Home", "End", "ArrowRight", "ArrowLeft"];
     for (const key of keys) await pressAndWait(page, key);
     await page.waitForFunction(n => Object.keys(window.prevented).length === n, keys.length);

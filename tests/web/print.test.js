@@ -34,6 +34,7 @@ describe("print", () => {
       await page.waitForFunction(() => window.printed.length > 0);
       assert.deepEqual(await page.evaluate(() => window.printed), [printed]);
       assert.deepEqual((await screenOf(page)).cells, start.cells, "the view comes back");
+      assert.equal(await page.evaluate(() => document.getElementById("l").textContent), "Sent to the printer; Row 1, Col 1");
       if (cannot(["media"])) {
         t.diagnostic(`what print media shows is not checked: ${cannot(["media"])}`);
       } else {
@@ -55,6 +56,7 @@ describe("print", () => {
     const downloads = await downloadsSettled(page, events);
     assert.equal(downloads.length, 1, "one download");
     assert.equal(downloads[0].name, "Notes x.txt");
+    assert.equal(await page.evaluate(() => document.getElementById("l").textContent), "Saved under Notes x.txt; Row 1, Col 1");
     const expected = Buffer.from("first line\r\ncolour ~4Ecode~07 and ~#1anchor\r\n\x82\xc4 last\r\n", "latin1");
     assert.ok(downloads[0].bytes.equals(expected), `downloaded ${downloads[0].bytes.toString("hex")}`);
     assert.deepEqual(problems, []);

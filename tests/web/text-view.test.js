@@ -174,11 +174,13 @@ describe("without JavaScript", () => {
     await page.goto("file://" + shipped("PAGINA2"));
     const seen = await page.evaluate(() => ({ text: document.getElementById("v").innerText,
       shown: document.getElementById("v").getBoundingClientRect().height,
-      screen: getComputedStyle(document.getElementById("s")).display }));
+      screen: getComputedStyle(document.getElementById("s")).display,
+      keys: getComputedStyle(document.getElementById("k")).display }));
     const source = fs.readFileSync(path.join(process.env.PAGINA_IMAGES, "PAGINA2.TXT"), "latin1").split(/\r?\n/);
     assert.match(seen.text, /needs JavaScript/);
     assert.ok(seen.shown > 1000, "the text is shown");
     assert.equal(seen.screen, "none", "the screen, which cannot run, is not shown");
+    assert.equal(seen.keys, "none", "the key line, for keys that do nothing here, is not read");
     const plain = source.find(line => line.length > 30 && !line.includes("~"));
     assert.ok(seen.text.includes(plain), `the text holds "${plain}"`);
     assert.equal(await page.title(), await page.evaluate(() => document.querySelector("h1").textContent.replace(/\s+/g, " ")));
