@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web pages and measures them in Chromium: page sizes, load to
-# first paint and frame beside a plain <pre> page, idle work, key to updated
-# screen. Writes BUILD/bench/web/RESULTS.md (bench/web/RESULTS.md is a copy
+# first paint (in Firefox ESR too) and frame beside a plain <pre> page, idle
+# work, key to updated screen. Writes BUILD/bench/web/RESULTS.md (bench/web/RESULTS.md is a copy
 # taken by hand) and prints it. Needs `npm ci` in tests/web (run-tests.sh
 # does it).
 set -euo pipefail

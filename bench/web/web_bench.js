@@ -1,8 +1,9 @@
 // The web viewer's figures in Debian's Chromium (a report, not a test):
 // the page sizes, the time from loading a page to its first paint and first
-// frame, side by side with a plain <pre> page of the same text, the work an
-// idle page does, and the time from a key event to the updated screen,
-// medians over runs.
+// frame, side by side with a plain <pre> page of the same text (and the
+// first paint in Firefox ESR too, in the same run), the work an idle page
+// does, and the time from a key event to the updated screen, medians over
+// runs.
 //
 //   node bench/web/web_bench.js BUILD_DIR [RESULTS.md]
 "use strict";
@@ -10,6 +11,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const { openBrowser, traceToFirstPaint, familiesLookedUp } = require("../../tests/web/browser");
+const { openFirefox } = require("../../tests/web/engines");
 
 const build = path.resolve(process.argv[2] || "build");
 const results = process.argv[3];
@@ -102,28 +104,36 @@ async function idleWork(context, file) {
     ms(change("TaskDuration") * 1000)];
 }
 
+const version = program => require("node:child_process").execFileSync(program, ["--version"],
+  { stdio: ["ignore", "pipe", "ignore"] }).toString().trim();
+
 async function main() {
   const stub = fs.readFileSync(path.join(build, "web", "pagina-web-stub.html"));
   const module = fs.readFileSync(path.join(build, "web", "viewer.wasm"));
   const lines = [];
   lines.push("# Web viewer figures (bench/web/run.sh)", "",
-    `${require("node:child_process").execFileSync(process.env.PAGINA_CHROMIUM || "/usr/bin/chromium", ["--version"],
-      { stdio: ["ignore", "pipe", "ignore"] }).toString().trim()}, headless, 1280x800; medians of ${loads} loads.`, "");
+    `${version(process.env.PAGINA_CHROMIUM || "/usr/bin/chromium")} (and for the first paint ` +
+      `${version(process.env.PAGINA_FIREFOX || "/usr/bin/firefox-esr")}), headless, 1280x800; medians of ${loads} loads.`, "");
   lines.push("| page | bytes | document part | first frame, ms after navigation start | ms after the page's bytes arrived |",
     "|---|---:|---:|---:|---:|");
   lines.push(`| web stub (no document) | ${kb(stub.length)} | | | |`);
 
   const browser = await openBrowser();
+  const firefox = await openFirefox({ viewport: { width: 1280, height: 800 } });
   const paints = [];
-  for (const name of pages) {
-    const plain = plainPage(name);
-    const viewer = [], pre = [];
-    for (let i = 0; i < loads; i++) {
-      viewer.push(await firstPaint(browser.context, path.join(build, "web", name + ".html")));
-      pre.push(await firstPaint(browser.context, plain));
+  for (const [engine, opened] of [["Chromium", browser], ["Firefox", firefox]]) {
+    for (const name of pages) {
+      const plain = plainPage(name);
+      const viewer = [], pre = [];
+      for (let i = 0; i < loads; i++) {
+        viewer.push(await firstPaint(opened.context, path.join(build, "web", name + ".html")));
+        pre.push(await firstPaint(opened.context, plain));
+      }
+      paints.push(`| ${name} | ${engine} | ${ms(median(viewer))} | ${ms(median(pre))} | ` +
+        `${(median(viewer) / median(pre)).toFixed(2)} |`);
     }
-    paints.push(`| ${name} | ${ms(median(viewer))} | ${ms(median(pre))} | ${(median(viewer) / median(pre)).toFixed(2)} |`);
   }
+  await firefox.close();
   const firstPaintWork = [];
   for (const name of pages) {
     for (const [label, file] of [[name + ".html", path.join(build, "web", name + ".html")], ["plain " + name, plainPage(name)]]) {
@@ -159,7 +169,8 @@ async function main() {
     `with the keyboard's table and the box glyphs' arms in front, ${Buffer.from(packed, "base64").length.toLocaleString("en")} bytes ` +
     `(${packed.length.toLocaleString("en")} in base64).`, "");
   lines.push("First contentful paint from file://, ms after navigation start, against a plain page of the same " +
-    "document text in a <pre>:", "", "| document | viewer page | plain <pre> page | ratio |", "|---|---:|---:|---:|",
+    "document text in a <pre>, in the same run:", "",
+    "| document | engine | viewer page | plain <pre> page | ratio |", "|---|---|---:|---:|---:|",
     ...paints, "");
   lines.push("Before the first paint (one load each, from Chromium's trace):", "",
     "| page | layouts | font families looked up | font rendering styles asked of the browser |", "|---|---:|---|---:|",
