@@ -227,12 +227,16 @@ const advance = size => advances[size] ||= probeWidth("fontSize", size + "px", "
 // box's edges, an underscore at its foot, stays inside its cell and the
 // next row's background does not cover it.
 let fontHeight = 0;
-// The layout's pixel in CSS pixels. The layout works in 64ths of it: one
-// and a half 64ths of a device pixel come out as no whole number of 64ths
-// of a CSS pixel only where it is the device pixel. A device pixel of whole
-// CSS pixels serves either way.
-const layoutPixel = ratio => probeWidth("paddingLeft", 1.5 / 64 / ratio + "px", "") * 64 % 1 > 0.01 ||
-  1 / ratio % 1 === 0 ? 1 / ratio : 1;
+// The layout's pixel in CSS pixels. Chromium's layout works in 64ths of
+// it: one and a half 64ths of a device pixel come out as no whole number of
+// 64ths of a CSS pixel only where it is the device pixel. Firefox's works
+// in 60ths of a CSS pixel, which hold a device pixel only where it is a
+// whole number of them. A device pixel of whole CSS pixels serves either way.
+const whole = n => Math.abs(n - Math.round(n)) < 0.01;
+const layoutPixel = ratio => {
+  const probe = probeWidth("paddingLeft", 1.5 / 64 / ratio + "px", "");
+  return !whole(probe * 64) && (!whole(probe * 60) || whole(60 / ratio)) || whole(1 / ratio) ? 1 / ratio : 1;
+};
 const openingRatio = devicePixelRatio;
 // A cell's width and height in CSS pixels, for touch.
 let cell = [];

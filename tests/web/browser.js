@@ -25,7 +25,7 @@ const chromiumFlags = ["--headless", "--disable-gpu", "--disable-quic", "--no-fi
 async function openBrowser(options = {}) {
   if (engine === "firefox") return openFirefox(options);
   if (engine === "webkit") return openWebKit(options);
-  const { args = [], ...rest } = options;
+  const { args = [], windowSize, firefoxPrefs, ...rest } = options;
   const { chromium } = loadPlaywright();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pagina-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {

@@ -31,7 +31,7 @@ const lacks = {
     pdf: "the test reads Chromium's PDF",
     downloads: "the driver sees no download: the page's hand-off to the browser is checked instead",
     noscript: "puppeteer cannot turn JavaScript off in Firefox",
-    chromiumFlags: "the screen's own device pixel ratio is set by a Chromium flag",
+    otherOwnRatio: "Firefox's own ratio is 60/n (its device pixel a whole number of its 60ths of a CSS pixel), and this is none",
   },
   webkit: {
     cdp: "WebKitWebDriver speaks classic WebDriver, not the DevTools protocol",
@@ -43,7 +43,7 @@ const lacks = {
     noscript: "WebKitWebDriver cannot turn JavaScript off",
     initScript: "classic WebDriver runs no script before the page's own",
     ratio: "MiniBrowser's device pixel ratio comes from GDK_SCALE, whole numbers only",
-    chromiumFlags: "the screen's own device pixel ratio is set by a Chromium flag",
+    ownRatio: "MiniBrowser's only ratio is GDK_SCALE's, which the emulated case takes",
     console: "classic WebDriver reports no console message or page error",
     wheel: "WebKitWebDriver's wheel action reaches the page as no wheel event",
     narrow: "MiniBrowser's window is no narrower than its toolbar",
@@ -106,8 +106,9 @@ async function openFirefox(options) {
     headless: true,
     extraPrefsFirefox: { "browser.download.dir": os.tmpdir(), "browser.download.folderList": 2, ...options.firefoxPrefs },
   });
-  const { width = 1280, height = 800 } = options.viewport || {};
-  const ratio = options.deviceScaleFactor || 1;
+  const { width = 1280, height = 800 } = options.viewport || options.windowSize || {};
+  // No ratio asked for: the screen's own (Firefox's devPixelsPerPx among its preferences).
+  const ratio = options.deviceScaleFactor;
   return {
     context: {
       async newPage() {

@@ -54,18 +54,18 @@ describe("whole device pixels at every scale", () => {
   // device pixel) and as the browser's developer tools emulate it (in 64ths
   // of a CSS pixel).
   const launches = {
-    own: (ratio, { width, height }) => ({ viewport: null,
-      args: [`--force-device-scale-factor=${ratio}`, `--window-size=${width},${height}`] }),
+    own: (ratio, { width, height }) => ({ viewport: null, windowSize: { width, height },
+      args: [`--force-device-scale-factor=${ratio}`, `--window-size=${width},${height}`],
+      firefoxPrefs: { "layout.css.devPixelsPerPx": String(ratio) } }),
     emulated: (ratio, viewport) => ({ viewport, deviceScaleFactor: ratio }),
   };
-  // A screen's own ratio is a Chromium flag's; an emulated one WebKit has
-  // in whole numbers only (GDK_SCALE).
-  const ratioNeeds = (ratio, launch) => launch === "own" ? needs("chromiumFlags")
+  // A screen's own ratio is a Chromium flag's or a Firefox setting's; an
+  // emulated one WebKit has in whole numbers only (GDK_SCALE).
+  const ratioNeeds = (ratio, launch) => launch === "own" ? needs("ownRatio", ...Number.isInteger(60 / ratio) ? [] : ["otherOwnRatio"])
     : openFault(ratio) ? { skip: openFault(ratio) } : needs(...Number.isInteger(ratio) ? [] : ["ratio"]);
   // Faults seen in the other engines and not yet mended: each such test
   // is skipped, saying what it saw.
   const openFault = ratio => ({
-    firefox: [1.1, 1.75].includes(ratio) && "firefox: open fault: at this ratio the rows stand off device pixels",
     webkit: ratio >= 2 && "webkit: open fault: at GDK_SCALE 2 and 3 the shade ▒ shows unmixed dots (greys 0 and 255)",
   })[engine] || "";
   // Screens' ratios, phones' among them, and the ratios that browser zoom
