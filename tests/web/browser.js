@@ -174,7 +174,12 @@ async function traceToFirstPaint(context, file, untilStart = false) {
   // (the pages of one folder share a renderer).
   const frame = start.args.frame;
   const ours = e => (e.args?.beginData?.frame ?? e.args?.data?.frame ?? frame) === frame;
-  const renderer = events.filter(e => e.pid === start.pid && e.ts > start.ts && ours(e)).sort((a, b) => a.ts - b.ts);
+  // From the first parse of the page's own HTML: a new tab first lays out
+  // and paints its empty initial document (3 layout objects) in the same
+  // frame, and on a busy machine that comes after the navigation's start.
+  const after = events.filter(e => e.pid === start.pid && e.ts > start.ts && ours(e)).sort((a, b) => a.ts - b.ts);
+  const parsed = after.find(e => e.name === "ParseHTML" && e.args?.beginData?.url === "file://" + file);
+  const renderer = after.filter(e => !parsed || e.ts >= parsed.ts);
   const contentful = renderer.find(e => e.name === "firstContentfulPaint");
   if (!contentful) throw new Error("the trace holds no first contentful paint");
   const paint = renderer.filter(e => e.name === "Paint" && e.ts < contentful.ts).pop();
