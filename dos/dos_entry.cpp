@@ -2,9 +2,8 @@
 // calls pagina_main once the segment is set up and ends the program with
 // INT 20h when it returns.
 #include "console/platform.h"
-#include "document/document_image.h"
 #include "document/image_layout.h"
-#include "viewer/main_loop.h"
+#include "viewer/viewer_core.h"
 
 // Where the linker script puts the document image: just past the stub,
 // and never below the base the shipped images are written with.

@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "state/view_state.h"
-#include "viewer/main_loop.h"
+#include "viewer/viewer_core.h"
 
 namespace {
 int link_fd = -1;

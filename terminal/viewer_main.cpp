@@ -5,14 +5,13 @@
 #include <string.h>
 
 #include "console/platform.h"
+#include "document/image_slot.h"
+#include "document/image_slot_storage.h"
 #include "posix/posix_dos_services.h"
 #include "terminal/preview_link.h"
-#include "document/image_slot_storage.h"
 #include "terminal/terminal_console.h"
 #include "terminal/terminal_session.h"
-#include "document/document_image.h"
-#include "document/image_slot.h"
-#include "viewer/main_loop.h"
+#include "viewer/viewer_core.h"
 
 namespace {
 const char* program_name(const char* argv0) {

@@ -2,14 +2,10 @@
 // document image into the slot, starts the viewer and calls pagina_run;
 // each wait for a key returns to the script (see web_console.cpp), which
 // calls pagina_run again, with the viewer's stack restored, once a key came.
-#include "commands/field_editor.h"
-#include "console/screen_model.h"
 #include "console/platform.h"
-#include "display/display.h"
-#include "document/document_image.h"
+#include "console/screen_model.h"
 #include "document/image_slot.h"
-#include "state/view_state.h"
-#include "viewer/main_loop.h"
+#include "viewer/viewer_core.h"
 #include "web/web_exports.h"
 
 #include <stddef.h>
@@ -62,11 +58,7 @@ PAGINA_EXPORT("pagina_column_offset") int32_t pagina_column_offset() {
 // main loop does after N: frame, page, status row. Only while the viewer
 // waits at its key map, to which it then goes on waiting.
 PAGINA_EXPORT("pagina_go_to_line") void pagina_go_to_line(uint32_t number) {
-    if (number > entry_count()) return;
-    view.top_line = static_cast<int16_t>(number == 0 ? 0 : number - 1);
-    draw_frame();
-    draw_page();
-    draw_status();
+    show_line(number);
 }
 
 PAGINA_EXPORT("pagina_suspended_stack") uint8_t* pagina_suspended_stack() {

@@ -6,10 +6,9 @@
 
 #include "console/platform.h"
 #include "console/screen_model.h"
-#include "document/document_image.h"
 #include "document/image_slot.h"
 #include "document/image_slot_storage.h"
-#include "viewer/main_loop.h"
+#include "viewer/viewer_core.h"
 #include "windows/windows_console.h"
 
 const uint8_t* banner() {
