@@ -13,8 +13,8 @@ struct Cell {
 };
 
 // One scroll of a window, as the video services were asked for it. The
-// terminal layer uses the log to move rows with a scroll region instead of
-// sending them again.
+// terminal and Windows builds follow the log (console/screen_diff.h) to
+// move rows on their own screens instead of sending them again.
 struct ScrollRecord {
     uint8_t top, left, bottom, right;
     uint8_t count;

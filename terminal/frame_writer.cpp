@@ -28,12 +28,13 @@ bool looks_same(Cell shown, Cell wanted) {
 }
 
 bool terminal_is_the_screen(const TerminalPicture& shown) {
-    return shown.terminal_columns == screen_columns && shown.terminal_rows == screen_rows - shown.top_row;
+    return shown.terminal_columns == screen_columns &&
+           shown.terminal_rows == screen_rows - shown.shadow.top_row;
 }
 
 // The terminal's row for a screen row.
 int terminal_row(const TerminalPicture& shown, int row) {
-    return row - shown.top_row;
+    return row - shown.shadow.top_row;
 }
 
 // ---- Colours ---------------------------------------------------------------
@@ -74,9 +75,9 @@ bool vertical_move_lands(const TerminalPicture& shown, int from, int to) {
 // The known cells [from, to) of a row can be written again with the
 // current pen, which moves the cursor over them.
 bool rewrite_fits(const TerminalPicture& shown, int row, int from, int to) {
-    if (!shown.pen_known || !shown.cells_known) return false;
+    if (!shown.pen_known || !shown.shadow.known) return false;
     for (int c = from; c < to; ++c) {
-        Cell cell = shown.cells[row][c];
+        Cell cell = shown.shadow.cells[row][c];
         if (cell.character == 0) return false;  // its colour is not known
         bool fits = is_blank(cell.character) ? background(cell.attr) == background(shown.pen)
                                              : cell.attr == shown.pen;
@@ -121,7 +122,7 @@ void put_move(Output& out, const TerminalPicture& shown, Move move, int row, int
         case Horizontal::back: put_back(out, at_column - column); break;
         case Horizontal::column: put_column(out, column); break;
         case Horizontal::rewrite:
-            for (int c = at_column; c < column; ++c) put_glyph(out, shown.cells[row][c].character);
+            for (int c = at_column; c < column; ++c) put_glyph(out, shown.shadow.cells[row][c].character);
             break;
     }
 }
@@ -208,7 +209,9 @@ int horizontal_cost(const TerminalPicture& shown, Horizontal horizontal, bool in
             if (!inside || column <= at_column || column - at_column >= limit) return impossible;
             if (!rewrite_fits(shown, row, at_column, column)) return impossible;
             int cost = 0;
-            for (int c = at_column; c < column && cost < limit; ++c) cost += m.glyph[shown.cells[row][c].character];
+            for (int c = at_column; c < column && cost < limit; ++c) {
+                cost += m.glyph[shown.shadow.cells[row][c].character];
+            }
             return cost;
         }
     }
@@ -331,12 +334,12 @@ void use_region(Output& out, TerminalPicture& shown, int top, int bottom) {
     shown.region_top = static_cast<uint16_t>(top);
     shown.region_bottom = static_cast<uint16_t>(bottom);
     shown.region_known = true;
-    note_cursor(shown, shown.top_row, 0);
+    note_cursor(shown, shown.shadow.top_row, 0);
 }
 
 void take_blank_rows(TerminalPicture& shown, int top, int bottom) {
     for (int row = top; row <= bottom; ++row) {
-        for (Cell& cell : shown.cells[row]) cell = freed_cell(shown);
+        for (Cell& cell : shown.shadow.cells[row]) cell = freed_cell(shown);
     }
 }
 
@@ -351,21 +354,6 @@ void clear_beyond_screen(Output& out, TerminalPicture& shown, int top, int botto
         put_erase_to_line_end(out);
         note_cursor(shown, row, past_last_column);
     }
-}
-
-// Whole rows moved by fewer rows than their window, all of it shown: the
-// terminal can do that itself.
-bool is_row_scroll(const TerminalPicture& shown, const ScrollRecord& r) {
-    return r.left == 0 && r.right == screen_columns - 1 && r.count > 0 &&
-           r.count <= r.bottom - r.top && r.top >= shown.top_row;
-}
-
-bool log_is_row_scrolls(const TerminalPicture& shown, const ScreenModel& model) {
-    if (model.scroll_overflowed || model.scroll_count == 0) return false;
-    for (uint8_t i = 0; i < model.scroll_count; ++i) {
-        if (!is_row_scroll(shown, model.scroll_log[i])) return false;
-    }
-    return true;
 }
 
 // Makes one logged scroll on the terminal, in a scroll region over its
@@ -385,33 +373,11 @@ void replay_scroll(Output& out, TerminalPicture& shown, const ScreenModel& model
     move_to_row(out, shown, r.up ? bottom : top);
     if (r.up) {
         put_line_feeds(out, count);
-        for (int row = top; row <= bottom - count; ++row) {
-            for (int c = 0; c < screen_columns; ++c) shown.cells[row][c] = shown.cells[row + count][c];
-        }
     } else {
         for (int i = 0; i < count; ++i) put_reverse_index(out);
-        for (int row = bottom; row >= top + count; --row) {
-            for (int c = 0; c < screen_columns; ++c) shown.cells[row][c] = shown.cells[row - count][c];
-        }
     }
-    take_blank_rows(shown, freed_top, freed_bottom);
+    follow_scroll(shown.shadow, r, freed_cell(shown));
     clear_beyond_screen(out, shown, freed_top, freed_bottom);
-}
-
-// The last window of the log that was blanked across the whole width, of
-// those the terminal shows whole.
-bool blanked_window(const TerminalPicture& shown, const ScreenModel& model, int& top, int& bottom) {
-    bool found = false;
-    for (uint8_t i = 0; i < model.scroll_count; ++i) {
-        const ScrollRecord& r = model.scroll_log[i];
-        if (r.left == 0 && r.right == screen_columns - 1 && r.count > r.bottom - r.top &&
-            r.top >= shown.top_row) {
-            top = r.top;
-            bottom = r.bottom;
-            found = true;
-        }
-    }
-    return found;
 }
 
 // ---- Cells -----------------------------------------------------------------
@@ -448,7 +414,7 @@ bool erase_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model,
     } else {
         put_erase_characters(out, run);
     }
-    for (int c = column; c < column + run; ++c) shown.cells[row][c] = {' ', shown.pen};
+    for (int c = column; c < column + run; ++c) shown.shadow.cells[row][c] = {' ', shown.pen};
     return true;
 }
 
@@ -463,7 +429,7 @@ bool repeat_blanks(Output& out, TerminalPicture& shown, const ScreenModel& model
     set_pen(out, shown, pen_for(shown, model.cells[row][column]));
     put_glyph(out, ' ');
     put_repeat(out, run - 1);
-    for (int c = column; c < column + run; ++c) shown.cells[row][c] = {' ', shown.pen};
+    for (int c = column; c < column + run; ++c) shown.shadow.cells[row][c] = {' ', shown.pen};
     note_cursor(shown, row, column + run);
     return true;
 }
@@ -472,19 +438,18 @@ void write_cell(Output& out, TerminalPicture& shown, Cell wanted, int row, int c
     move_for(out, shown, row, column, &wanted);
     set_pen(out, shown, pen_for(shown, wanted));
     put_glyph(out, wanted.character);
-    shown.cells[row][column] = {is_blank(wanted.character) ? uint8_t{' '} : wanted.character,
-                                shown.pen};
+    shown.shadow.cells[row][column] = {is_blank(wanted.character) ? uint8_t{' '} : wanted.character,
+                                       shown.pen};
     if (shown.cursor_column < past_last_column) ++shown.cursor_column;
 }
 
-void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, int row) {
-    int column = 0;
-    while (column < screen_columns) {
+// Writes a run of changed cells from column on, up to its end. A run of
+// blanks may be erased or repeated past the end, over blanks that are
+// unchanged: gives the column after the last cell written.
+int write_run(Output& out, TerminalPicture& shown, const ScreenModel& model, int row, int column,
+              int end) {
+    while (column < end) {
         Cell wanted = model.cells[row][column];
-        if (shown.cells_known && looks_same(shown.cells[row][column], wanted)) {
-            ++column;
-            continue;
-        }
         if (is_blank(wanted.character)) {
             int run = blank_run(model, row, column);
             if (erase_blanks(out, shown, model, row, column, run) ||
@@ -495,6 +460,17 @@ void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, i
         }
         write_cell(out, shown, wanted, row, column);
         ++column;
+    }
+    return column;
+}
+
+void update_row(Output& out, TerminalPicture& shown, const ScreenModel& model, int row) {
+    CellRun runs[most_runs_in_row];
+    int count = changed_runs(shown.shadow, model, row, looks_same, runs);
+    int column = 0;
+    for (int i = 0; i < count; ++i) {
+        int first = runs[i].column, end = runs[i].column + runs[i].length;
+        column = write_run(out, shown, model, row, column > first ? column : first, end);
     }
 }
 
@@ -519,7 +495,7 @@ uint8_t common_blank_attr(const ScreenModel& model, int top, int bottom) {
 // The erase needs only the background; the foreground and blink are
 // those of the first text in that background, which is written next.
 uint8_t erase_pen(const TerminalPicture& shown, const ScreenModel& model, uint8_t blank_attr) {
-    for (int row = shown.top_row; row < screen_rows; ++row) {
+    for (int row = shown.shadow.top_row; row < screen_rows; ++row) {
         for (const Cell& cell : model.cells[row]) {
             if (!is_blank(cell.character) && background(cell.attr) == background(blank_attr)) {
                 return cell.attr;
@@ -537,17 +513,17 @@ uint8_t erase_pen(const TerminalPicture& shown, const ScreenModel& model, uint8_
 // the 80x25 cells) and every cell of the screen is sent.
 void start_repaint(Output& out, TerminalPicture& shown, const ScreenModel& model) {
     put_whole_screen_region(out);
-    shown.region_top = shown.top_row;
-    shown.region_bottom = static_cast<uint16_t>(shown.terminal_rows - 1 + shown.top_row);
+    shown.region_top = shown.shadow.top_row;
+    shown.region_bottom = static_cast<uint16_t>(shown.terminal_rows - 1 + shown.shadow.top_row);
     shown.region_known = true;
     shown.pen_known = false;
-    note_cursor(shown, shown.top_row, 0);
+    note_cursor(shown, shown.shadow.top_row, 0);
     if (terminal_is_the_screen(shown) && shown.erase_fills_colour) {
         set_pen(out, shown,
-                erase_pen(shown, model, common_blank_attr(model, shown.top_row, screen_rows - 1)));
+                erase_pen(shown, model, common_blank_attr(model, shown.shadow.top_row, screen_rows - 1)));
         put_erase_screen(out);
-        take_blank_rows(shown, shown.top_row, screen_rows - 1);
-        shown.cells_known = true;
+        take_blank_rows(shown, shown.shadow.top_row, screen_rows - 1);
+        shown.shadow.known = true;
     } else {
         put_default_colours(out);
         put_erase_screen(out);
@@ -585,19 +561,19 @@ void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model
             break;
         case Start::cleared: {
             int top = 0, bottom = 0;
-            if (blanked_window(shown, model, top, bottom)) clear_window(out, shown, model, top, bottom);
+            if (last_blanked_window(shown.shadow, model, top, bottom)) clear_window(out, shown, model, top, bottom);
             break;
         }
     }
     // A count past its limit is given up: another way is shorter.
-    for (int row = shown.top_row; row < screen_rows && !out.overflowed; ++row) {
+    for (int row = shown.shadow.top_row; row < screen_rows && !out.overflowed; ++row) {
         update_row(out, shown, model, row);
     }
-    shown.cells_known = true;
+    shown.shadow.known = true;
     // A cursor on a row the terminal does not show waits on the first it
     // shows.
     int cursor_row = model.cursor_row < screen_rows ? model.cursor_row : screen_rows - 1;
-    if (cursor_row < shown.top_row) cursor_row = shown.top_row;
+    if (cursor_row < shown.shadow.top_row) cursor_row = shown.shadow.top_row;
     int cursor_column =
         model.cursor_column < screen_columns ? model.cursor_column : screen_columns - 1;
     move_to(out, shown, cursor_row, cursor_column);
@@ -622,14 +598,13 @@ void compose_frame(Output& out, TerminalPicture& shown, const ScreenModel& model
 }  // namespace
 
 void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
-    shown.cells_known = false;
+    forget_shadow(shown.shadow, rows < screen_rows ? 1 : 0);
     shown.cursor_known = false;
     shown.pen_known = false;
     shown.region_known = false;
     shown.saved_known = false;
     shown.terminal_rows = rows;
     shown.terminal_columns = columns;
-    shown.top_row = rows < screen_rows ? 1 : 0;
 }
 
 // Sending the changed cells is one way; where the model scrolled rows,
@@ -637,7 +612,7 @@ void forget_terminal(TerminalPicture& shown, uint16_t rows, uint16_t columns) {
 // a window, blanking it first. Each way is counted and the shortest sent.
 size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, size_t capacity) {
     Output out = buffer_output(bytes, capacity);
-    if (!shown.cells_known) {
+    if (!shown.shadow.known) {
         compose_frame(out, shown, model, Start::repaint);
     } else {
         // The likelier winners first: the first is written, the others
@@ -645,10 +620,10 @@ size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, s
         // instead.
         Start ways[3];
         int count = 0;
-        if (log_is_row_scrolls(shown, model)) ways[count++] = Start::scrolled;
+        if (scrolls_can_be_followed(shown.shadow, model)) ways[count++] = Start::scrolled;
         int top = 0, bottom = 0;
         if (shown.terminal_columns == screen_columns && shown.erase_fills_colour &&
-            blanked_window(shown, model, top, bottom)) {
+            last_blanked_window(shown.shadow, model, top, bottom)) {
             ways[count++] = Start::cleared;
         }
         ways[count++] = Start::changes;
@@ -670,8 +645,7 @@ size_t write_frame(TerminalPicture& shown, ScreenModel& model, uint8_t* bytes, s
         // off is painted again by a whole repaint next time.
         forget_terminal(shown, shown.terminal_rows, shown.terminal_columns);
     }
-    model.scroll_count = 0;
-    model.scroll_overflowed = false;
+    take_scroll_log(model);
     return out.length;
 }
 

@@ -19,6 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "console/screen_diff.h"
 #include "console/screen_model.h"
 #include "terminal/terminal_sequences.h"
 
@@ -32,9 +33,12 @@ constexpr uint16_t least_terminal_columns = screen_columns;
 struct TerminalPicture {
     // The cells as sent; a blank (0x00 or space) is kept as a space. A
     // cell of character 0 is one whose colour is not known: a terminal
-    // without background colour erase filled it in its own colours.
-    Cell cells[screen_rows][screen_columns];
-    bool cells_known;  // false: unknown, the next frame paints every cell
+    // without background colour erase filled it in its own colours. Not
+    // known: the next frame paints every cell. Its top row is the screen
+    // row on the terminal's first row: 1 on a terminal of 24 rows, else 0.
+    // Rows above it are not shown; every row and the scroll region here
+    // count in screen rows.
+    ScreenShadow shadow;
     // The terminal's cursor; column 80 is just past the last column
     // (where the terminal may hold a pending line wrap).
     uint8_t cursor_row;
@@ -56,10 +60,6 @@ struct TerminalPicture {
     // The terminal's size; at least 80x24 while frames are written.
     uint16_t terminal_rows;
     uint16_t terminal_columns;
-    // The screen row on the terminal's first row: 1 on a terminal of 24
-    // rows, else 0. Rows above it are not shown; every row and the scroll
-    // region here count in screen rows.
-    uint8_t top_row;
     // How colours are sent; forget_terminal keeps it.
     sequences::ColourMode colours;
     // Whether erased, deleted and scrolled-in cells take the current

@@ -131,7 +131,7 @@ void finish_terminal_screen() {
     // A shell's prompt starts where the cursor is: on the cleared status
     // row, where the DOS prompt would come, or on the last row there is.
     int prompt_row = rows < screen_rows ? rows - 1 : screen_rows - 1;
-    if (screen_fits) prompt_row = screen_rows - 1 - shown.top_row;
+    if (screen_fits) prompt_row = screen_rows - 1 - shown.shadow.top_row;
     sequences::put_position(out, prompt_row, 0);
     if (write_output(frame, out.length)) note_prompt_row_ready();
 }
