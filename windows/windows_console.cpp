@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/screen_diff.h"
 #include "console/screen_model.h"
 #include "windows/windows_keys.h"
 
@@ -23,16 +24,15 @@ CONSOLE_CURSOR_INFO saved_cursor{};
 WORD saved_attributes = 0x07;
 volatile LONG saved = 0;
 volatile LONG restored = 0;
-// Where the screen's cell (0, 0) lies in the screen buffer, and the first
-// screen row the window shows: 0, or 1 on a window of 24 rows, which shows
-// rows 1-24 (the banner is left out; the screen stays 80x25).
+// Where the screen's cell (0, 0) lies in the screen buffer.
 SHORT origin_left = 0;
 SHORT origin_top = 0;
-int top_row = 0;
 
-// What the console shows, cell by cell, and whether it is known at all.
-Cell shown[screen_rows][screen_columns];
-bool shown_known = false;
+// What the console shows, cell by cell, and whether it is known at all;
+// its top row is the first screen row the window shows: 0, or 1 on a
+// window of 24 rows, which shows rows 1-24 (the banner is left out; the
+// screen stays 80x25).
+ScreenShadow shown;
 CHAR_INFO frame[screen_rows][screen_columns];
 bool cursor_known = false;
 CursorPos shown_cursor{};
@@ -60,15 +60,8 @@ CHAR_INFO char_info(Cell cell) {
     return info;
 }
 
+// Makes one scroll of the model's log on the console; the shadow follows.
 void apply_scroll(const ScrollRecord& s) {
-    const int height = s.bottom - s.top + 1;
-    if (s.count >= height) return;  // a blanked window: written as changed cells
-    if (s.top < top_row) {
-        // Rows the window does not show would scroll into it: the whole
-        // screen is written instead.
-        shown_known = false;
-        return;
-    }
     SMALL_RECT source;
     SMALL_RECT clip = {to_short(origin_left + s.left), to_short(origin_top + s.top),
                        to_short(origin_left + s.right), to_short(origin_top + s.bottom)};
@@ -85,21 +78,10 @@ void apply_scroll(const ScrollRecord& s) {
     CHAR_INFO fill = char_info(screen.cells[freed][s.left]);
     fill.Char.UnicodeChar = L' ';
     if (!ScrollConsoleScreenBufferW(output, &source, &clip, destination, &fill)) {
-        shown_known = false;
+        shown.known = false;
         return;
     }
-    for (int i = 0; i < height; ++i) {
-        int row = s.up ? s.top + i : s.bottom - i;
-        int from = s.up ? row + s.count : row - s.count;
-        bool inside = s.up ? from <= s.bottom : from >= s.top;
-        for (int column = s.left; column <= s.right; ++column) {
-            shown[row][column] = inside ? shown[from][column] : Cell{' ', static_cast<uint8_t>(fill.Attributes)};
-        }
-    }
-}
-
-bool same(Cell a, Cell b) {
-    return a.character == b.character && a.attr == b.attr;
+    follow_scroll(shown, s, Cell{' ', static_cast<uint8_t>(fill.Attributes)});
 }
 
 // Writes the rows first..last, columns left..right of the model.
@@ -107,29 +89,27 @@ void write_rectangle(int first, int last, int left, int right) {
     for (int row = first; row <= last; ++row) {
         for (int column = left; column <= right; ++column) {
             frame[row][column] = char_info(screen.cells[row][column]);
-            shown[row][column] = screen.cells[row][column];
+            shown.cells[row][column] = screen.cells[row][column];
         }
     }
     SMALL_RECT region = {to_short(origin_left + left), to_short(origin_top + first),
                          to_short(origin_left + right), to_short(origin_top + last)};
     COORD size = {screen_columns, screen_rows};
     COORD from = {to_short(left), to_short(first)};
-    if (!WriteConsoleOutputW(output, &frame[0][0], size, from, &region)) shown_known = false;
+    if (!WriteConsoleOutputW(output, &frame[0][0], size, from, &region)) shown.known = false;
 }
 
-// The changed cells of the rows the window shows as bands of consecutive
-// changed rows, each written as the rectangle spanning its changes.
+// The changed runs of the rows the window shows as bands of consecutive
+// changed rows, each written as the rectangle spanning its runs.
 void write_changes() {
     int band_first = -1, band_left = 0, band_right = 0;
-    for (int row = top_row; row <= screen_rows; ++row) {
+    for (int row = shown.top_row; row <= screen_rows; ++row) {
         int left = -1, right = -1;
-        if (row < screen_rows) {
-            for (int column = 0; column < screen_columns; ++column) {
-                if (!shown_known || !same(shown[row][column], screen.cells[row][column])) {
-                    if (left < 0) left = column;
-                    right = column;
-                }
-            }
+        CellRun runs[most_runs_in_row];
+        int count = row < screen_rows ? changed_runs(shown, screen, row, same_cells, runs) : 0;
+        if (count > 0) {
+            left = runs[0].column;
+            right = runs[count - 1].column + runs[count - 1].length - 1;
         }
         if (left >= 0) {
             if (band_first < 0) {
@@ -225,9 +205,9 @@ bool make_window_fit(CONSOLE_SCREEN_BUFFER_INFO& info) {
 // Places the screen in the window: its cell (0, 0) at the window's
 // top-left, or row 1 there on a window of 24 rows.
 void place_screen(const CONSOLE_SCREEN_BUFFER_INFO& info) {
-    top_row = window_rows(info) < screen_rows ? 1 : 0;
+    forget_shadow(shown, window_rows(info) < screen_rows ? 1 : 0);
     origin_left = info.srWindow.Left;
-    origin_top = to_short(info.srWindow.Top - top_row);
+    origin_top = to_short(info.srWindow.Top - shown.top_row);
 }
 
 HANDLE open_console_handle(const wchar_t* name) {
@@ -241,7 +221,6 @@ bool take_window() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(output, &info) || !window_fits(info)) return false;
     place_screen(info);
-    shown_known = false;
     cursor_known = false;
     return true;
 }
@@ -355,15 +334,14 @@ bool open_windows_console() {
 
 void update_windows_console() {
     if (!window_shows_screen) return;
-    if (shown_known && !screen.scroll_overflowed) {
-        for (int i = 0; i < screen.scroll_count && shown_known; ++i) apply_scroll(screen.scroll_log[i]);
+    if (shown.known && scrolls_can_be_followed(shown, screen)) {
+        for (int i = 0; i < screen.scroll_count && shown.known; ++i) apply_scroll(screen.scroll_log[i]);
     }
-    screen.scroll_count = 0;
-    screen.scroll_overflowed = false;
+    take_scroll_log(screen);
     write_changes();
-    shown_known = true;
+    shown.known = true;
     CursorPos cursor = get_cursor();
-    if (cursor.row < top_row) cursor.row = static_cast<uint8_t>(top_row);
+    if (cursor.row < shown.top_row) cursor.row = shown.top_row;
     if (!cursor_known || cursor.row != shown_cursor.row || cursor.column != shown_cursor.column) {
         COORD at = {to_short(origin_left + cursor.column), to_short(origin_top + cursor.row)};
         cursor_known = SetConsoleCursorPosition(output, at) != 0;
@@ -372,7 +350,7 @@ void update_windows_console() {
 }
 
 void forget_console_cells() {
-    shown_known = false;
+    shown.known = false;
     cursor_known = false;
 }
 
