@@ -5,7 +5,7 @@ const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { openBrowser, openViewer, pressAndWait } = require("./browser");
-const { shipped, numbered, makePage, sharedBrowser, needs } = require("./fixtures");
+const { shipped, numbered, makePage, sharedBrowser } = require("./fixtures");
 const axeSource = fs.readFileSync(require.resolve("axe-core", { paths: [__dirname] }), "utf8");
 const browser = sharedBrowser();
 
@@ -34,7 +34,7 @@ describe("for readers with assistive technology", () => {
     });
   }
 
-  test("a main landmark, the title as heading, a labelled screen whose drawn glyphs are not read", needs("focus"), async () => {
+  test("a main landmark, the title as heading, a labelled screen whose drawn glyphs are not read", async () => {
     const { page } = await openViewer(browser.context, makePage("landmarks", "~0F┌──┐ box\n", ["--utf8", "--title", "Boxes"]));
     const tree = await page.evaluate(() => ({
       main: document.querySelectorAll("main").length, heading: document.querySelector("h1").textContent,

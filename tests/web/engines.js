@@ -47,7 +47,6 @@ const lacks = {
     console: "classic WebDriver reports no console message or page error",
     wheel: "WebKitWebDriver's wheel action reaches the page as no wheel event",
     narrow: "MiniBrowser's window is no narrower than its toolbar",
-    focus: "MiniBrowser's window on an X server without a window manager has no input focus, so nothing matches :focus",
     wasmOff: "WebKitGTK has no switch that turns WebAssembly off (JSC_useWebAssembly=false in its environment leaves it on)",
   },
 };
@@ -271,6 +270,27 @@ function webkitSession(driver, chromeSize, ratio) {
   return { newPage };
 }
 
+// With no window manager on its X server, MiniBrowser's window has the
+// input focus (and its page's focused element :focus) only when given it:
+// xdotool gives it to the browser's windows there, those that take it.
+function giveFocus(env) {
+  const { execFileSync } = require("node:child_process");
+  let windows = [];
+  try {
+    windows = execFileSync("xdotool", ["search", "--class", "MiniBrowser"], { env, stdio: ["ignore", "pipe", "ignore"] })
+      .toString().trim().split("\n");
+  } catch (error) {
+    return;
+  }
+  for (const id of windows) {
+    try {
+      execFileSync("xdotool", ["windowfocus", id], { env, stdio: "ignore" });
+    } catch (error) {
+      // A window that takes no focus (the toplevel's frame).
+    }
+  }
+}
+
 async function openWebKit(options) {
   const { Builder, Capabilities } = require("selenium-webdriver");
   const x = await startX();
@@ -290,6 +310,7 @@ async function openWebKit(options) {
     const outer = await driver.manage().window().getRect();
     const chromeSize = { width: outer.width - inner[0], height: outer.height - inner[1] };
     await driver.manage().window().setRect({ width: width + chromeSize.width, height: height + chromeSize.height });
+    giveFocus(env);
     const session = webkitSession(driver, chromeSize, ratio);
     return {
       context: session,

@@ -3,7 +3,7 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { engine, openBrowser, openViewer, pressAndWait, screenOf } = require("./browser");
+const { openBrowser, openViewer, pressAndWait, screenOf } = require("./browser");
 const { PNG } = require("pngjs");
 const { shipped, numbered, makePage, sharedBrowser, pixels, needs, cellGeometry, showScreen } = require("./fixtures");
 
@@ -62,12 +62,7 @@ describe("whole device pixels at every scale", () => {
   // A screen's own ratio is a Chromium flag's or a Firefox setting's; an
   // emulated one WebKit has in whole numbers only (GDK_SCALE).
   const ratioNeeds = (ratio, launch) => launch === "own" ? needs("ownRatio", ...Number.isInteger(60 / ratio) ? [] : ["otherOwnRatio"])
-    : openFault(ratio) ? { skip: openFault(ratio) } : needs(...Number.isInteger(ratio) ? [] : ["ratio"]);
-  // Faults seen in the other engines and not yet mended: each such test
-  // is skipped, saying what it saw.
-  const openFault = ratio => ({
-    webkit: ratio >= 2 && "webkit: open fault: at GDK_SCALE 2 and 3 the shade ▒ shows unmixed dots (greys 0 and 255)",
-  })[engine] || "";
+    : needs(...Number.isInteger(ratio) ? [] : ["ratio"]);
   // Screens' ratios, phones' among them, and the ratios that browser zoom
   // gives on a screen of ratio 1 (50 %, 90 %, 110 %, 175 %); at most of them
   // a device pixel is no whole number of a CSS pixel's 64ths.
