@@ -53,7 +53,7 @@ TEST(Watch, ShowsEachSaveAtTheLineOnTopAndKeepsTheLastGoodDocument) {
 
     // Written in place: the new text, at the same line.
     write_whole_file(source, numbered_lines(100, 30, "written in place"));
-    ASSERT_TRUE(session.wait_for_text(8, "Line 30 written in place", 10000)) << page(session);
+    ASSERT_TRUE(session.wait_for_text(8, "Line 30 written in place")) << page(session);
     EXPECT_EQ(session.row_text(1).substr(0, 8), "Line 23 ");
     EXPECT_NE(session.row_text(24).find("Row=0023"), std::string::npos);
 
@@ -61,12 +61,12 @@ TEST(Watch, ShowsEachSaveAtTheLineOnTopAndKeepsTheLastGoodDocument) {
     session.press(VTERM_KEY_DOWN);
     ASSERT_TRUE(session.wait_for_text(24, "Row=0024")) << page(session);
     save_by_rename(source, numbered_lines(100, 31, "renamed over"));
-    ASSERT_TRUE(session.wait_for_text(8, "Line 31 renamed over", 10000)) << page(session);
+    ASSERT_TRUE(session.wait_for_text(8, "Line 31 renamed over")) << page(session);
     EXPECT_EQ(session.row_text(1).substr(0, 8), "Line 24 ");
 
     // The banner file is watched too.
     save_by_rename(banner, "Second banner\n");
-    ASSERT_TRUE(session.wait_for_text(0, "Second banner", 10000)) << page(session);
+    ASSERT_TRUE(session.wait_for_text(0, "Second banner")) << page(session);
     EXPECT_EQ(session.row_text(1).substr(0, 8), "Line 24 ");
 
     // A source that no longer builds: its message, FILE:LINE:COLUMN, over
@@ -78,13 +78,12 @@ TEST(Watch, ShowsEachSaveAtTheLineOnTopAndKeepsTheLastGoodDocument) {
         [&] {
             return session.row_text(0).find("draft.txt:41:2: error: carriage return") != std::string::npos &&
                    session.row_text(24).find("Row=0024") != std::string::npos;
-        },
-        10000))
+        }))
         << page(session);
     EXPECT_NE(session.row_text(8).find("Line 31 renamed over"), std::string::npos) << page(session);
     // The next good save shows again, a shorter document too.
     write_whole_file(source, numbered_lines(60, 25, "fixed"));
-    ASSERT_TRUE(session.wait_for_text(2, "Line 25 fixed", 10000)) << page(session);
+    ASSERT_TRUE(session.wait_for_text(2, "Line 25 fixed")) << page(session);
     EXPECT_NE(session.row_text(0).find("Second banner"), std::string::npos);
 
     session.press(VTERM_KEY_ESCAPE);
@@ -106,7 +105,7 @@ TEST(Watch, SeesAChangeBehindASymbolicLink) {
     ASSERT_TRUE(session.start(PAGINA_BUILD_EXECUTABLE, options));
     ASSERT_TRUE(session.wait_for_text(1, "Before the change")) << page(session);
     write_whole_file(real.file("doc.txt"), "After the change\n");
-    EXPECT_TRUE(session.wait_for_text(1, "After the change", 10000)) << page(session);
+    EXPECT_TRUE(session.wait_for_text(1, "After the change")) << page(session);
     session.press(VTERM_KEY_ESCAPE);
     EXPECT_EQ(session.wait_exit(), 0);
 }
@@ -136,20 +135,19 @@ TEST(Watch, WritesTheOutputsAgainAtEverySaveUntilCtrlC) {
     EXPECT_EQ(image_in_slot(read_bytes(dir.file("notes"))), first);
 
     save_by_rename(source, "Second text\n");
-    ASSERT_TRUE(session.wait_until([&] { return builds() == 2; }, 10000)) << session.output();
+    ASSERT_TRUE(session.wait_until([&] { return builds() == 2; })) << session.output();
     std::vector<uint8_t> second = read_bytes(dir.file("notes.img"));
     EXPECT_NE(second, first);
     EXPECT_EQ(image_in_slot(read_bytes(dir.file("notes"))), second);
 
     write_whole_file(source, "a\rb\n");
-    ASSERT_TRUE(session.wait_until([&] { return session.output().find("not built (1 error)") != std::string::npos; },
-                                   10000))
+    ASSERT_TRUE(session.wait_until([&] { return session.output().find("not built (1 error)") != std::string::npos; }))
         << session.output();
     EXPECT_NE(session.output().find("notes.txt:1:2: error: carriage return"), std::string::npos);
     EXPECT_EQ(read_bytes(dir.file("notes.img")), second);
 
     write_whole_file(source, "Third text\n");
-    ASSERT_TRUE(session.wait_until([&] { return builds() == 3; }, 10000)) << session.output();
+    ASSERT_TRUE(session.wait_until([&] { return builds() == 3; })) << session.output();
     session.send("\x03");
     EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"notes", "notes.img", "notes.txt"}));
@@ -215,7 +213,7 @@ TEST(Watch, AShorterDocumentStartsAtItsLastLine) {
     session.press(VTERM_KEY_END);
     ASSERT_TRUE(session.wait_for_text(24, "Row=0078")) << page(session);
     write_whole_file(dir.file("doc.txt"), numbered_lines(40, 40, "the new end"));
-    ASSERT_TRUE(session.wait_for_text(1, "Line 40 the new end", 10000)) << page(session);
+    ASSERT_TRUE(session.wait_for_text(1, "Line 40 the new end")) << page(session);
     EXPECT_NE(session.row_text(24).find("Row=0040"), std::string::npos);
     session.press(VTERM_KEY_ESCAPE);
     EXPECT_EQ(session.wait_exit(), 0);
@@ -279,7 +277,7 @@ TEST(Watch, EveryKindOfOutputIsMadeAgain) {
         ASSERT_TRUE(session.wait_until([&] { return count_of(session.output(), wrote) == 1; })) << session.output();
         std::vector<uint8_t> before = read_bytes(dir.file(output));
         save_by_rename(dir.file("notes.txt"), "After, and longer\n");
-        ASSERT_TRUE(session.wait_until([&] { return count_of(session.output(), wrote) == 2; }, 10000))
+        ASSERT_TRUE(session.wait_until([&] { return count_of(session.output(), wrote) == 2; }))
             << output << ": " << session.output();
         // The same as a plain build of the new text.
         ASSERT_EQ(run_builder({dir.file("notes.txt"), "-o", dir.file("plain-" + output)}).exit_status, 0);

@@ -30,7 +30,6 @@ using namespace pagina_test;
 
 namespace {
 
-constexpr int a_second = 1000;
 constexpr int deadline_seconds = 60;
 const char* const banner_text = "Printed by a reader";
 
@@ -111,17 +110,17 @@ TEST_P(PrintAsAReaderFromOutside, LeavesTheWholeTextOrTheFileAsItWas) {
                         return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column)
                             .empty();
                     },
-                    5 * a_second);
+                    state_wait_ms);
             };
             ASSERT_TRUE(shows(model.frames[0])) << "first frame: " << term.row_text(24);
             term.send("t");
-            ASSERT_TRUE(term.wait_for_text(5, "ENTER:", 5 * a_second));
+            ASSERT_TRUE(term.wait_for_text(5, "ENTER:", state_wait_ms));
             term.send(typed + "\r");
             EXPECT_TRUE(term.wait_until([&] { return term.row_text(5).find("ENTER:") == std::string::npos; },
-                                        5 * a_second));
+                                        state_wait_ms));
             EXPECT_TRUE(shows(model.frames[0])) << "the view after the print";
             term.send("\x1b");
-            EXPECT_EQ(term.wait_exit(5 * a_second), 0) << "the viewer did not end by Esc";
+            EXPECT_EQ(term.wait_exit(state_wait_ms), 0) << "the viewer did not end by Esc";
 
             const std::string expected = c.outcome == Outcome::kept ? old_contents : text;
             const std::string now = read_whole_file(file);

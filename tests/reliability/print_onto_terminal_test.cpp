@@ -29,7 +29,6 @@ using namespace pagina_test;
 namespace {
 
 const std::string E = "\x1b";
-constexpr int a_second = 1000;
 const char* const banner_text = "Modes after a print";
 
 // Each line sets a mode the viewer never sets; the last one marks the end,
@@ -103,17 +102,16 @@ TEST_P(PrintOntoTheTerminal, LeavesTheModesTheViewerSetAndFoundInLibvterm) {
     ASSERT_TRUE(term.start(viewer, options));
     auto shows = [&](const Snapshot& shot) {
         return term.wait_until(
-            [&] { return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column).empty(); },
-            a_second);
+            [&] { return screen_difference(term.screen(), shot.cells, shot.cursor_row, shot.cursor_column).empty(); });
     };
     ASSERT_TRUE(shows(run.frames[0])) << "first frame";
     VtermModes viewers = modes_of(term.screen());
     EXPECT_EQ(viewers.alternate, !keep_screen);
 
     term.send("t");
-    ASSERT_TRUE(term.wait_for_text(5, "ENTER:", a_second));
+    ASSERT_TRUE(term.wait_for_text(5, "ENTER:", state_wait_ms));
     term.send("/dev/tty\r");
-    ASSERT_TRUE(term.wait_until([&] { return term.output().find("Last line") != std::string::npos; }, a_second));
+    ASSERT_TRUE(term.wait_until([&] { return term.output().find("Last line") != std::string::npos; }));
     EXPECT_TRUE(shows(run.frames[0]))
         << "after the print: "
         << screen_difference(term.screen(), run.frames[0].cells, run.frames[0].cursor_row, run.frames[0].cursor_column);
@@ -125,7 +123,7 @@ TEST_P(PrintOntoTheTerminal, LeavesTheModesTheViewerSetAndFoundInLibvterm) {
     term.send(E + "[B");
     EXPECT_TRUE(shows(run.frames[1])) << "after Down";
     term.send(E);
-    ASSERT_EQ(term.wait_exit(a_second), 0);
+    ASSERT_EQ(term.wait_exit(state_wait_ms), 0);
 
     EXPECT_EQ(modes_of(term.screen()), found) << "after Esc";
     // Text replaces, not inserts; and wraps at the last column.
@@ -187,26 +185,26 @@ TEST_P(PrintOntoTheTerminal, LeavesTheModesTheViewerSetAndFoundInTmux) {
     };
     const std::string found = pane("found", tmux_modes);
     ASSERT_FALSE(found.empty());
-    ASSERT_TRUE(eventually([&] { return row(24).find("Row=0001") != std::string::npos; }, 5 * a_second));
+    ASSERT_TRUE(eventually([&] { return row(24).find("Row=0001") != std::string::npos; }, state_wait_ms));
     const std::string first_banner = row(0);
     EXPECT_EQ(pane("view", tmux_modes), found) << "the viewer's own modes";
 
     run(tmux + " send-keys -t view t");
-    ASSERT_TRUE(eventually([&] { return row(5).find("ENTER:") != std::string::npos; }, 5 * a_second));
+    ASSERT_TRUE(eventually([&] { return row(5).find("ENTER:") != std::string::npos; }, state_wait_ms));
     run(tmux + " send-keys -t view -l /dev/tty");
     run(tmux + " send-keys -t view Enter");
     // The view painted again over the text.
     ASSERT_TRUE(eventually(
         [&] { return row(0) == first_banner && row(24).find("Row=0001") != std::string::npos && row(5).find("ENTER:") == std::string::npos; },
-        5 * a_second))
+        state_wait_ms))
         << row(0) << "\n" << row(5) << "\n" << row(24);
     EXPECT_EQ(pane("view", tmux_modes), found) << "while the viewer runs on";
     EXPECT_EQ(pane("view", "#{alternate_on}"), keep_screen ? "0" : "1");
     run(tmux + " send-keys -t view Down");
-    EXPECT_TRUE(eventually([&] { return row(24).find("Row=0002") != std::string::npos; }, 5 * a_second))
+    EXPECT_TRUE(eventually([&] { return row(24).find("Row=0002") != std::string::npos; }, state_wait_ms))
         << "Down was not taken: " << row(24);
     run(tmux + " send-keys -t view Escape");
-    ASSERT_TRUE(eventually([&] { return read_whole_file(status) == "0\n"; }, 5 * a_second));
+    ASSERT_TRUE(eventually([&] { return read_whole_file(status) == "0\n"; }, state_wait_ms));
     EXPECT_EQ(pane("view", tmux_modes), found) << "after Esc";
     EXPECT_EQ(pane("view", "#{alternate_on}"), "0");
 }

@@ -652,7 +652,7 @@ TEST_F(ViewerInTerminal, AContinueAfterAStopTakesRawModeAgainAndRepaints) {
     ASSERT_EQ(term.stty_settings(), term.initial_stty_settings());
     term.screen().clear();
     term.signal(SIGCONT);
-    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }, 1000));
+    EXPECT_TRUE(term.wait_until([&] { return term.stty_settings() == raw; }));
     expect_shows(term, run.frames[0], "after continuing");
     term.send(down.bytes);
     expect_shows(term, run.frames[1], "after Down");
