@@ -11,33 +11,34 @@
 #include "document/document_image.h"
 #include "document/markup.h"
 #include "state/view_state.h"
+#include "viewer/key_table.h"
 #include "viewer/navigation.h"
 
 namespace {
 using namespace pc_key;
 
-// The command keys by scan code, each with its handler. F1 to F10 are
-// matched apart, as a range, and all go to the anchor jump.
+// The command keys by scan code, each with its handler (viewer/key_table.h
+// holds the rows; only these two columns are taken). The run of F1 to F10
+// is matched apart, as a range, and all go to the anchor jump.
 struct [[gnu::packed]] KeyBinding {
     uint8_t scan;
     Handler handler;
 };
 
-const KeyBinding key_map[] = {
-    {scan_left, pan_left},
-    {scan_right, pan_right},
-    {scan_home, go_to_top},
-    {scan_end, go_to_end},
-    {scan_esc, quit_viewer},
-    {scan_page_up, page_back},
-    {scan_page_down, page_forward},
-    {scan_down, line_forward},
-    {scan_up, line_back},
-    {scan_t, print_document},
-    {scan_f, find_text},
-    {scan_c, find_next},
-    {scan_n, go_to_line},
+#define PAGINA_BINDING(scan, handler, ...) {scan, handler},
+const KeyBinding key_map[] = {PAGINA_MAIN_KEYS(PAGINA_BINDING)};
+#undef PAGINA_BINDING
+
+struct KeyRun {
+    uint8_t first, last;
+    Handler handler;
 };
+
+#define PAGINA_RUN(first, last, handler, ...) {first, last, handler},
+constexpr KeyRun key_runs[] = {PAGINA_MAIN_KEY_RUNS(PAGINA_RUN)};
+#undef PAGINA_RUN
+static_assert(sizeof key_runs / sizeof key_runs[0] == 1, "the F-keys are the one run of keys");
+constexpr KeyRun anchor_keys = key_runs[0];
 
 // The document's base colour: a colour code as the text's first bytes.
 void restart_colour() {
@@ -52,9 +53,9 @@ CommandKey read_command_key() {
         for (const KeyBinding& binding : key_map) {
             if (binding.scan == scan) return {binding.handler, 0};
         }
-        if (scan >= scan_f1 && scan <= scan_f10) {
-            uint8_t name = scan == scan_f10 ? '0' : static_cast<uint8_t>('1' + (scan - scan_f1));
-            return {jump_to_anchor, name};
+        if (scan >= anchor_keys.first && scan <= anchor_keys.last) {
+            uint8_t name = scan == anchor_keys.last ? '0' : static_cast<uint8_t>('1' + (scan - anchor_keys.first));
+            return {anchor_keys.handler, name};
         }
     }
 }
@@ -63,7 +64,7 @@ bool is_command_key(uint8_t scan) {
     for (const KeyBinding& binding : key_map) {
         if (binding.scan == scan) return true;
     }
-    return scan >= scan_f1 && scan <= scan_f10;
+    return scan >= anchor_keys.first && scan <= anchor_keys.last;
 }
 
 Reentry quit_viewer(uint8_t) {

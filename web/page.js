@@ -502,7 +502,7 @@ function showPrompt() {
   const place = statusPlace();
   if (ended || !place) return;
   const scan = lastKey >> 8;
-  const searched = scan === typedKey("c") >> 8 || (scan >= NAMED.F1[0] >> 8 && scan <= NAMED.F10[0] >> 8);
+  const searched = SEARCH_SCANS.includes(scan);
   if (was) say(promptOutcome(was, place));
   else if (searched && place === lastPlace) say("Not found; " + place);
   else if (place !== lastPlace) say(place);
@@ -530,6 +530,11 @@ function promptOutcome(was, place) {
 let PC_KEYBOARD = null;
 const pcCode = (index, form) => PC_KEYBOARD[8 * index + 2 * form] << 8 | PC_KEYBOARD[8 * index + 2 * form + 1];
 const key = (scan, character) => scan << 8 | character;
+// The main loop's keys (made from the project's key table): the touch
+// bar's buttons, three words each (label, the browser's key it presses,
+// the key's name), and the scan codes of the keys that search at once.
+const TOUCH_BAR = "@TOUCH_BAR@".split(" ");
+const SEARCH_SCANS = "@SEARCH_SCANS@".split(" ").map(Number);
 const NAMED_ORDER = ["ArrowUp", "ArrowDown", "ArrowRight", "ArrowLeft", "Home", "End", "PageUp", "PageDown",
   "Insert", "Delete", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
   "Tab", "Enter", "Backspace", "Escape"];
@@ -776,13 +781,12 @@ async function start() {
   lessMotion.addEventListener("change", setBlinking);
   document.addEventListener("visibilitychange", setBlinking);
   if (matchMedia("(pointer: coarse)").matches) showTouchBar();
-  // The touch bar: each button's label and the key it stands for.
-  const bar = "\u2191 ArrowUp \u2193 ArrowDown \u2190 ArrowLeft \u2192 ArrowRight PgUp PageUp PgDn PageDown Home Home End End N n F f C c T t Esc Escape".split(" ");
-  for (let n = 1; n <= 10; n++) bar.push("F" + n, "F" + n);
-  for (let i = 0; i < bar.length; i += 2) {
-    const button = document.createElement("button"), code = NAMED[bar[i + 1]] ? NAMED[bar[i + 1]][0] : typedKey(bar[i + 1]);
-    button.textContent = bar[i];
-    if (i < 8) button.ariaLabel = ["Up", "Down", "Left", "Right"][i / 2];
+  // The touch bar (TOUCH_BAR): each button's label, the key it presses, the key's name.
+  for (let i = 0; i < TOUCH_BAR.length; i += 3) {
+    const [label, pressed, name] = TOUCH_BAR.slice(i, i + 3);
+    const button = document.createElement("button"), code = NAMED[pressed] ? NAMED[pressed][0] : typedKey(pressed);
+    button.textContent = label;
+    if (name !== label) button.ariaLabel = name;
     button.addEventListener("click", () => {
       button.blur();
       press(code);

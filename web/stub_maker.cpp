@@ -7,6 +7,7 @@
 //   pagina-web-stub-maker TEMPLATE CSS JS MODULE.wasm OUTPUT
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,11 +18,13 @@
 #include "console/cp437.h"
 #include "console/pc_colours.h"
 #include "console/pc_keyboard.h"
+#include "console/pc_keys.h"
 #include "commands/field_editor.h"
 #include "document/image_slot.h"
 #include "tools/base64.h"
 #include "web/raw_deflate.h"
 #include "web/script_squeezer.h"
+#include "viewer/key_table.h"
 #include "web/sha256.h"
 
 namespace {
@@ -114,6 +117,85 @@ std::string pc_keyboard_bytes() {
     }
     return bytes;
 }
+// The main loop's keys (viewer/key_table.h) in their touch-bar order, a
+// run of keys as one: the words of each, its scan codes, its buttons.
+struct PageKey {
+    int place;
+    const char* name;
+    const char* does;
+    uint8_t first, last;
+    const char* label;    // a run's prefix
+    const char* browser;  // a run's prefix
+    bool searches;
+};
+
+std::vector<PageKey> page_keys() {
+    using namespace pc_key;
+#define PAGINA_PAGE_KEY(scan, handler, name, does, place, label, browser, searches) \
+    {place, name, does, scan, scan, label, browser, searches},
+#define PAGINA_PAGE_RUN(first, last, handler, name, does, place, prefix, searches) \
+    {place, name, does, first, last, prefix, prefix, searches},
+    std::vector<PageKey> keys = {PAGINA_MAIN_KEYS(PAGINA_PAGE_KEY) PAGINA_MAIN_KEY_RUNS(PAGINA_PAGE_RUN)};
+#undef PAGINA_PAGE_KEY
+#undef PAGINA_PAGE_RUN
+    std::sort(keys.begin(), keys.end(), [](const PageKey& a, const PageKey& b) { return a.place < b.place; });
+    return keys;
+}
+
+// The page's speech-only key line: each key's name and what it does.
+std::string key_line(const std::vector<PageKey>& keys) {
+    std::string line;
+    for (const PageKey& key : keys) {
+        if (!line.empty()) line += "; ";
+        line += std::string(key.name) + ' ' + key.does;
+    }
+    return line;
+}
+
+// The touch bar's buttons, three words each: the label, the browser's key
+// the button presses and the key's name (the button's accessible name
+// where it differs from the label). A run is a button for each of its keys.
+std::string touch_bar(const std::vector<PageKey>& keys) {
+    std::string bar;
+    auto button = [&](const std::string& label, const std::string& browser, const std::string& name) {
+        if (!bar.empty()) bar += ' ';
+        bar += label + ' ' + browser + ' ' + name;
+    };
+    for (const PageKey& key : keys) {
+        if (key.first == key.last) {
+            button(key.label, key.browser, key.name);
+            continue;
+        }
+        for (int number = 1; number <= key.last - key.first + 1; ++number) {
+            const std::string n = std::to_string(number);
+            button(key.label + n, key.browser + n, key.label + n);
+        }
+    }
+    return bar;
+}
+
+// The scan codes of the keys that search at once, with a space between.
+std::string search_scans(const std::vector<PageKey>& keys) {
+    std::string scans;
+    for (const PageKey& key : keys) {
+        for (int scan = key.first; key.searches && scan <= key.last; ++scan) {
+            if (!scans.empty()) scans += ' ';
+            scans += std::to_string(scan);
+        }
+    }
+    return scans;
+}
+
+// Whether the keys' words can go into the page as they are: no markup in
+// the key line, no space, quote or backslash in a button's words.
+bool plain_words(const std::vector<PageKey>& keys) {
+    auto lacks = [](const char* text, const char* these) { return std::strpbrk(text, these) == nullptr; };
+    return std::all_of(keys.begin(), keys.end(), [&](const PageKey& key) {
+        return lacks(key.name, "<>&@ \"\\") && lacks(key.does, "<>&@") && lacks(key.label, " \"\\@") &&
+               lacks(key.browser, " \"\\@");
+    });
+}
+
 // The policy's sources for every element of the kind that carries no
 // attributes (<style>, <script>): their contents' SHA-256 hashes.
 std::string element_hashes(const std::string& page, const std::string& kind) {
@@ -159,8 +241,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot compress the module\n", argv[0]);
         return 1;
     }
+    const std::vector<PageKey> keys = page_keys();
+    if (!plain_words(keys)) {
+        std::fprintf(stderr, "%s: a key's words hold markup, a quote or a space where they cannot\n", argv[0]);
+        return 1;
+    }
+    if (!replace_once(page, "@KEYS@", key_line(keys))) {
+        std::fprintf(stderr, "%s: the template lacks its place for the keys\n", argv[0]);
+        return 1;
+    }
     // The module last: the values before it hold no '@'.
     const std::pair<const char*, std::string> script_places[] = {
+        {"@TOUCH_BAR@", touch_bar(keys)},
+        {"@SEARCH_SCANS@", search_scans(keys)},
         {"@GLYPHS@", glyph_string()},
         {"@PALETTE@", palette_string()},
         {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
