@@ -78,7 +78,6 @@ const isDrawn = b => b >= 0xB0 && b <= 0xDF;
 
 // ---- The screen ------------------------------------------------------------
 const rowBoxes = [], cellBoxes = [], cellTexts = [];
-const shownByte = new Int16Array(CELLS).fill(-1), shownAttr = new Int16Array(CELLS).fill(-1);
 const rowBackground = [];
 // Rules made here are read as one sheet each.
 function adopt(css) {
@@ -154,38 +153,41 @@ function readTextView() {
 function cellClass(byte, attr, column) {
   return "f" + (attr & FOREGROUND) + (attr & BLINK ? " k" : "") + (isDrawn(byte) ? ` g x${byte} c${column}` : "");
 }
-// Brings the page up to date with the model: only changed cells, and a
-// row's backgrounds (one gradient of hard stops) when one of them changed.
-// Drawn glyphs are kept from speech.
+// A cell as the model holds it: its glyph and classes, drawn glyphs kept
+// from speech. What is as it should be already is left alone.
+function drawCell(model, row, column) {
+  const i = row * COLUMNS + column, byte = model[2 * i], name = cellClass(byte, model[2 * i + 1], column);
+  const hidden = isDrawn(byte) ? "true" : null;
+  if (cellTexts[i].data !== GLYPHS[byte]) cellTexts[i].data = GLYPHS[byte];
+  if (cellBoxes[i].className !== name) cellBoxes[i].className = name;
+  if (cellBoxes[i].ariaHidden !== hidden) cellBoxes[i].ariaHidden = hidden;
+}
+// A row's backgrounds: one gradient of hard stops.
+function drawBackground(model, row) {
+  const stops = [];
+  for (let column = 0, start = 0; column <= COLUMNS; column++) {
+    const i = row * COLUMNS + column;
+    if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & BACKGROUND)) {
+      // A column is 1.25 % of the row.
+      stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} ${start * 1.25}% ${column * 1.25}%`);
+      start = column;
+    }
+  }
+  const background = `linear-gradient(90deg,${stops.join(",")})`;
+  if (background !== rowBackground[row]) rowBoxes[row].style.background = rowBackground[row] = background;
+}
+// Brings the page up to date with the model: the module gives the runs of
+// cells that changed since the page last drew (a count, then each run's
+// row, first column and length), which are drawn, and the backgrounds of
+// each row a run is on.
 function draw() {
   const model = new Uint8Array(memory.buffer, exports.pagina_screen(), CELLS * 2 + 2);
-  for (let row = 0; row < ROWS; row++) {
-    let backgroundChanged = false;
-    for (let column = 0; column < COLUMNS; column++) {
-      const i = row * COLUMNS + column, byte = model[2 * i], attr = model[2 * i + 1];
-      if (byte === shownByte[i] && attr === shownAttr[i]) continue;
-      if ((attr ^ shownAttr[i]) & BACKGROUND || shownAttr[i] < 0) backgroundChanged = true;
-      if (byte !== shownByte[i]) cellTexts[i].data = GLYPHS[byte];
-      if (attr !== shownAttr[i] || isDrawn(byte) || isDrawn(shownByte[i])) {
-        cellBoxes[i].className = cellClass(byte, attr, column);
-      }
-      if (isDrawn(byte) !== isDrawn(shownByte[i]) || shownByte[i] < 0) cellBoxes[i].ariaHidden = isDrawn(byte) ? "true" : null;
-      shownByte[i] = byte;
-      shownAttr[i] = attr;
-    }
-    if (backgroundChanged) {
-      const stops = [];
-      for (let column = 0, start = 0; column <= COLUMNS; column++) {
-        const i = row * COLUMNS + column;
-        if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & BACKGROUND)) {
-          // A column is 1.25 % of the row.
-          stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} ${start * 1.25}% ${column * 1.25}%`);
-          start = column;
-        }
-      }
-      const background = `linear-gradient(90deg,${stops.join(",")})`;
-      if (background !== rowBackground[row]) rowBoxes[row].style.background = rowBackground[row] = background;
-    }
+  const changes = exports.pagina_changed_runs();
+  const runs = new Uint8Array(memory.buffer, changes + 4, new Uint32Array(memory.buffer, changes, 1)[0] * 3);
+  for (let r = 0; r < runs.length; r += 3) {
+    for (let column = runs[r + 1]; column < runs[r + 1] + runs[r + 2]; column++) drawCell(model, runs[r], column);
+    // After the last run of its row (past the last run, undefined).
+    if (runs[r + 3] !== runs[r]) drawBackground(model, runs[r]);
   }
   const cursorRow = model[CELLS * 2], cursorColumn = model[CELLS * 2 + 1];
   const visible = cursorRow < ROWS && cursorColumn < COLUMNS;
