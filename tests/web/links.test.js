@@ -116,11 +116,23 @@ describe("links to a place", () => {
       ["Forward", () => travel("goForward"), "screen Row=0200,Col=001"],
       ["typed #top", () => typed("#top"), "screen Row=0200,Col=001"],
     ];
+    // Each step's change is seen, then its place: an engine may see a
+    // change of the address more than once (the one before it late), so
+    // the place is waited for, within the same bound as a change.
+    const placeWithin = async (expected, bound) => {
+      const start = Date.now();
+      let place = await placeNow();
+      while (place !== expected && Date.now() - start < bound) {
+        await page.evaluate(() => new Promise(done => requestAnimationFrame(() => done(true))));
+        place = await placeNow();
+      }
+      return place;
+    };
     for (const [what, step, expected] of steps) {
       const changes = await page.evaluate(() => window.changes);
       await step();
       await page.waitForFunction(n => window.changes > n, changes);
-      assert.equal(await placeNow(), expected, what);
+      assert.equal(await placeWithin(expected, 30000), expected, what);
     }
     assert.equal(await page.evaluate(() => window.pagina.ended), false);
     assert.deepEqual(problems, []);
