@@ -164,16 +164,22 @@ protected:
                        "-fs", "10", "-bg", "#203040", "-fg", "#d0d0d0", "-title", "pagina-xterm-test", "-e",
                        "sh", "-c", script},
                       {"DISPLAY=" + display});
-        window = x("timeout 30 xdotool search --sync --name pagina-xterm-test");
+        window = x("timeout 30 xdotool search --sync --onlyvisible --name pagina-xterm-test");
         while (!window.empty() && (window.back() == '\n')) window.pop_back();
         ASSERT_FALSE(window.empty()) << "no xterm window";
-        std::string geometry = x("xdotool getwindowgeometry --shell " + window);
+        // The window is found once it is mapped, which may be before it
+        // has its size: a window of one pixel has not got it yet.
+        std::string geometry;
         int width = 0, height = 0;
-        const char* w = strstr(geometry.c_str(), "WIDTH=");
-        const char* h = strstr(geometry.c_str(), "HEIGHT=");
-        ASSERT_TRUE(w != nullptr && h != nullptr) << geometry;
-        width = atoi(w + 6);
-        height = atoi(h + 7);
+        for (Clock::time_point start = Clock::now();
+             (width < 80 || height < 25) && Clock::now() - start < std::chrono::milliseconds(state_wait_ms);) {
+            geometry = x("xdotool getwindowgeometry --shell " + window);
+            const char* w = strstr(geometry.c_str(), "WIDTH=");
+            const char* h = strstr(geometry.c_str(), "HEIGHT=");
+            ASSERT_TRUE(w != nullptr && h != nullptr) << geometry;
+            width = atoi(w + 6);
+            height = atoi(h + 7);
+        }
         cell_width = width / 80;
         cell_height = height / 25;
         ASSERT_EQ(cell_width * 80, width) << geometry;
