@@ -3,6 +3,7 @@
 // bytes the terminal sends are decoded into PC keys.
 #include "terminal/terminal_console.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "console/console.h"
@@ -28,8 +29,14 @@ size_t input_length = 0;
 Dropping dropping = Dropping::nothing;
 
 // What a terminal too small for the screen shows instead, cut to its
-// width.
-constexpr char too_small_text[] = "Window too small: make it at least 80x24";
+// width: the least it takes is the screen without its banner row.
+const char* too_small_text() {
+    static char text[64];
+    if (text[0] == 0) {
+        snprintf(text, sizeof text, "Window too small: make it at least %dx%d", screen_columns, screen_rows - 1);
+    }
+    return text;
+}
 
 // The terminal cleared in its own colours and the short line at its top.
 void show_too_small(uint16_t rows, uint16_t columns) {
@@ -38,14 +45,13 @@ void show_too_small(uint16_t rows, uint16_t columns) {
     sequences::put_default_colours(out);
     sequences::put_position(out, 0, 0);
     sequences::put_erase_screen(out);
-    for (size_t i = 0; too_small_text[i] != 0 && i < columns; ++i) {
-        sequences::put(out, static_cast<uint8_t>(too_small_text[i]));
-    }
+    const char* text = too_small_text();
+    for (size_t i = 0; text[i] != 0 && i < columns; ++i) sequences::put(out, static_cast<uint8_t>(text[i]));
     if (!write_output(frame, out.length)) end_on_hangup();
 }
 
 // After a resize the whole screen is painted again; while the terminal is
-// smaller than 80x24 it shows only a line saying so, until it is large
+// smaller than the screen without its banner it shows only a line saying so, until it is large
 // enough again. The keys typed meanwhile still work on the screen model.
 void take_new_size() {
     uint16_t rows = 0, columns = 0;

@@ -311,7 +311,11 @@ bool open_windows_console() {
         at = copy_number(at, info.srWindow.Right - info.srWindow.Left + 1);
         *at++ = 'x';
         at = copy_number(at, info.srWindow.Bottom - info.srWindow.Top + 1);
-        copy_text(at, " cells; the viewer needs at least 80x24\r\n");
+        at = copy_text(at, " cells; the viewer needs at least ");
+        at = copy_number(at, screen_columns);
+        *at++ = 'x';
+        at = copy_number(at, screen_rows - 1);
+        copy_text(at, "\r\n");
         write_error(text);
         return false;
     }
