@@ -21,7 +21,8 @@ const MODULE = "@MODULE@";
 // attribute a prompt's field is drawn in.
 const PALETTE = "@PALETTE@".split(" ");
 const [FOREGROUND, BACKGROUND, BACKGROUND_SHIFT, BLINK, FIELD_ATTR] = "@ATTRIBUTE_FIELDS@".split(" ").map(Number);
-const ROWS = 25, COLUMNS = 80, CELLS = ROWS * COLUMNS;
+// The PC screen's rows and columns (from the project's one definition).
+const [ROWS, COLUMNS] = "@SCREEN_SIZE@".split(" ").map(Number), CELLS = ROWS * COLUMNS;
 const byId = id => document.getElementById(id);
 const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
 const titleBar = byId("b"), textBox = byId("v"), field = byId("q"), spoken = byId("l");
@@ -144,7 +145,7 @@ function readTextView() {
     }
     // A line's own background runs its 80 columns (its class is the
     // attribute's at its end).
-    css += `#w>.b${b}{background:linear-gradient(${PALETTE[b]} 0 0) 0 0/min(80ch,100%) 100% no-repeat}`;
+    css += `#w>.b${b}{background:linear-gradient(${PALETTE[b]} 0 0) 0 0/min(${COLUMNS}ch,100%) 100% no-repeat}`;
   }
   adopt(css);
 }
@@ -168,8 +169,7 @@ function drawBackground(model, row) {
   for (let column = 0, start = 0; column <= COLUMNS; column++) {
     const i = row * COLUMNS + column;
     if (column === COLUMNS || (column > start && (model[2 * i + 1] ^ model[2 * i - 1]) & BACKGROUND)) {
-      // A column is 1.25 % of the row.
-      stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} ${start * 1.25}% ${column * 1.25}%`);
+      stops.push(`${PALETTE[(model[2 * (i - 1) + 1] & BACKGROUND) >> BACKGROUND_SHIFT]} ${start * 100 / COLUMNS}% ${column * 100 / COLUMNS}%`);
       start = column;
     }
   }
@@ -874,14 +874,14 @@ if (location.hash === "#text" || matchMedia(NARROW).matches) {
 // 14 px type at 1.6 and its button's border, as the style sets them), in
 // CSS pixels, its grid kept by the letter spacing: so the page paints it
 // without measuring anything first. It is fittedCell's arithmetic in the
-// style's own terms (the width less 16 pixels of room over 80 columns; the
-// height less 40 over 25 rows, at 9 by 16), since the window's size read
+// style's own terms (the width less 16 pixels of room over the columns; the
+// height less 40 over the rows, at 9 by 16), since the window's size read
 // in script would lay the page out before it is all there. Its type is no
 // taller than the cell less a device pixel, as fit() makes it, for the
 // screen's first font, whose glyph box is 1.17 ems.
 {
   const pixel = 1 / devicePixelRatio + "px";
-  screenBox.style.cssText = `--w:round(down,min(100vw/80 - .2px,(100vh - 40px)*.0225),${pixel});` +
+  screenBox.style.cssText = `--w:round(down,min(100vw/${COLUMNS} - .2px,(100vh - 40px)*${9 / 16 / ROWS}),${pixel});` +
     `--h:round(var(--w)*16/9,${pixel});font-size:min(var(--w)/.6,(var(--h) - ${pixel})/1.17);letter-spacing:calc(var(--w) - 1ch)`;
 }
 requestAnimationFrame(() => setTimeout(start));

@@ -19,6 +19,7 @@
 #include "console/pc_colours.h"
 #include "console/pc_keyboard.h"
 #include "console/pc_keys.h"
+#include "console/pc_screen.h"
 #include "commands/field_editor.h"
 #include "document/image_slot.h"
 #include "tools/base64.h"
@@ -235,6 +236,10 @@ int main(int argc, char** argv) {
     }
     style = compact(style, "/*");
     if (!style.empty() && style.back() == '\n') style.pop_back();
+    if (!replace_once(style, "@SCREEN_COLUMNS@", std::to_string(screen_columns))) {
+        std::fprintf(stderr, "%s: the style lacks its place for the screen's columns\n", argv[0]);
+        return 1;
+    }
     script = squeezed_script(script);
     module = deflated(pc_keyboard_bytes() + box_arms_bytes() + module);
     if (module.empty()) {
@@ -254,6 +259,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, std::string> script_places[] = {
         {"@TOUCH_BAR@", touch_bar(keys)},
         {"@SEARCH_SCANS@", search_scans(keys)},
+        {"@SCREEN_SIZE@", std::to_string(screen_rows) + " " + std::to_string(screen_columns)},
         {"@GLYPHS@", glyph_string()},
         {"@PALETTE@", palette_string()},
         {"@ATTRIBUTE_FIELDS@", attribute_fields_string()},
