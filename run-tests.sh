@@ -42,8 +42,8 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DPAGINA_SANITIZE=ON -DPAGINA_TESTS=ON -DPAGINA_DOS=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 # The sanitizers instrument the host programs only: the DOS, Wine and
-# Chromium runs test programs they do not reach, and ran above.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE 'dosbox|wine|chromium') | tee -a "$log"
+# browsers' runs test programs they do not reach, and ran above.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE 'dosbox|wine|chromium|firefox|webkit') | tee -a "$log"
 
 echo "== fuzzing: each target 20 s under libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer"
 tests/fuzz/run-bounded.sh 20 | tee -a "$log"

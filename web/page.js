@@ -27,14 +27,51 @@ const byId = id => document.getElementById(id);
 const screenBox = byId("s"), cursorBox = byId("u"), againBar = byId("a"), touchBar = byId("t");
 const titleBar = byId("b"), textBox = byId("v"), field = byId("q"), spoken = byId("l");
 
-// ---- Drawn glyphs ----------------------------------------------------------
-// Box drawing (B3-DA), blocks (DB-DF) and shades (B0-B2) are drawn as
-// backgrounds of exactly one cell, so that they join across cells and rows;
-// the character stays in the text, transparent, for copy and find.
+// ---- State -----------------------------------------------------------------
+// All the page keeps while it runs; the sections below use it.
+// The module's calls while the viewer waits for a key (asyncify) are
+// unwound into suspended-stack memory and rewound with the key: the state
+// of that, the key last given, whether the viewer is suspended or ended,
+// how often it has waited with no key pending, the key it is rewound
+// with, the top line last shown; the module, its memory and stack, and
+// the start's promise.
+const RUNNING = 0, UNWINDING = 1, REWINDING = 2;
+let lastKey = 0, state = RUNNING, suspended = false, ended = false, waits = 0, resumeKey = 0, shownTop = -1;
+let exports = null, memory = null, suspendedStack = 0, markReady = null, markFailed = null;
 // Arms of B3-DA (made from the project's table, packed with the module
 // behind the keyboard's): four bytes a glyph, up, down, left, right; 1 a
 // single line, 2 double. 160 bytes for the 40.
 let ARMS = null;
+// The PC keyboard's codes (see Keys), packed with the module too.
+let PC_KEYBOARD = null;
+// The height of the font's glyph box (its ascent and descent) in ems. The
+// box is made no taller than the cell less a device pixel (which the
+// engines' rounding of the baseline may take), so that a glyph at the
+// box's edges, an underscore at its foot, stays inside its cell and the
+// next row's background does not cover it.
+let fontHeight = 0;
+// A cell's width and height in CSS pixels, for touch; a fit put off while
+// the screen is out of the layout.
+let cell = [], fitPending = false;
+// The blinking's timer and its phase, 0 to 3.
+let blinkTimer = 0, blinkPhase = 0;
+// A line to put on top once the viewer waits at its key map (-1: none).
+let lineToGo = -1;
+// The address of the top line still to be set.
+let addressTimer = 0;
+// The open prompt; the place said last, and where the prompt opened.
+let prompt = null, lastPlace = "", promptPlace = "";
+// The wheel's movement not yet a line; a touch's start and its axis.
+let wheelRest = 0, touchAt = null, touchAxis = "";
+// The print made while a prompt was open; the next print's handle.
+let printed = null, nextHandle = 1;
+// The text view's lines once read, and whether the text view is shown.
+let textLines = null, textView = false;
+
+// ---- Drawn glyphs ----------------------------------------------------------
+// Box drawing (B3-DA), blocks (DB-DF) and shades (B0-B2) are drawn as
+// backgrounds of exactly one cell, so that they join across cells and rows;
+// the character stays in the text, transparent, for copy and find.
 // Every length is a whole number of device pixels: --x0 and --y0 are where
 // a line through the cell's middle starts, --lw a line's width, --x2 and
 // --y2 the cell's halves.
@@ -131,7 +168,6 @@ function readable(f, b) {
 // The text view's lines come in the page as a copy for readers without
 // scripts, which the browser keeps as text while scripts run: they are read
 // as markup once, with the rules that make their colours readable.
-let textLines = null;
 function readTextView() {
   const copy = byId("n");
   copy.insertAdjacentHTML("afterend", copy.textContent);
@@ -197,19 +233,6 @@ function draw() {
     cursorBox.style.background = PALETTE[model[2 * (cursorRow * COLUMNS + cursorColumn) + 1] & FOREGROUND];
   }
 }
-// Scales the screen to the window: as large as fits, a cell 9 by 16 and a
-// whole number of device pixels wide, and as much larger as the browser
-// has been zoomed since the page opened (the page then scrolls). Every
-// length of the screen is a whole number of device pixels and of the
-// layout's pixels, which the layout holds exactly: where the layout works
-// in device pixels (under a screen's own ratio and browser zoom) a length
-// of n device pixels is n/ratio CSS pixels; where it works in CSS pixels
-// (under an emulated ratio) it is n CSS pixels, and the screen is scaled
-// down by the ratio from its corner. The corner is moved onto a device
-// pixel, so that every cell, line and block lies on whole device pixels.
-// The margins give the page the room of the screen as shown. The font's
-// advance is made the cell's width with letter spacing, so that every row
-// keeps the grid.
 // The width (or another side) of a data element (which has no style of its
 // own), outside the screen, with one style set and a text.
 function probeWidth(name, value, text, side = "width") {
@@ -223,12 +246,6 @@ function probeWidth(name, value, text, side = "width") {
 // The advance of the screen's font at a size, measured once a size.
 const advances = {};
 const advance = size => advances[size] ||= probeWidth("fontSize", size + "px", "0".repeat(COLUMNS)) / COLUMNS;
-// The height of the font's glyph box (its ascent and descent) in ems. The
-// box is made no taller than the cell less a device pixel (which the
-// engines' rounding of the baseline may take), so that a glyph at the
-// box's edges, an underscore at its foot, stays inside its cell and the
-// next row's background does not cover it.
-let fontHeight = 0;
 // The layout's pixel in CSS pixels. Chromium's layout works in 64ths of
 // it: one and a half 64ths of a device pixel come out as no whole number of
 // 64ths of a CSS pixel only where it is the device pixel. Firefox's works
@@ -240,9 +257,19 @@ const layoutPixel = ratio => {
   return !whole(probe * 64) && (!whole(probe * 60) || whole(60 / ratio)) || whole(1 / ratio) ? 1 / ratio : 1;
 };
 const openingRatio = devicePixelRatio;
-// A cell's width and height in CSS pixels, for touch.
-let cell = [];
-let fitPending = false;
+// Scales the screen to the window: as large as fits, a cell 9 by 16 and a
+// whole number of device pixels wide, and as much larger as the browser
+// has been zoomed since the page opened (the page then scrolls). Every
+// length of the screen is a whole number of device pixels and of the
+// layout's pixels, which the layout holds exactly: where the layout works
+// in device pixels (under a screen's own ratio and browser zoom) a length
+// of n device pixels is n/ratio CSS pixels; where it works in CSS pixels
+// (under an emulated ratio) it is n CSS pixels, and the screen is scaled
+// down by the ratio from its corner. The corner is moved onto a device
+// pixel, so that every cell, line and block lies on whole device pixels.
+// The margins give the page the room of the screen as shown. The font's
+// advance is made the cell's width with letter spacing, so that every row
+// keeps the grid.
 function fit() {
   // A screen kept out of the layout is measured when it is shown.
   fitPending = root.classList.contains("tv");
@@ -295,7 +322,6 @@ function snapCorner(ratio, pixel) {
 // all in a hidden tab, in the text view or when the reader asks for less
 // motion (the text and the cursor then show steady).
 const lessMotion = matchMedia("(prefers-reduced-motion: reduce)");
-let blinkTimer = 0, blinkPhase = 0;
 function blink() {
   blinkPhase = (blinkPhase + 1) & 3;
   screenBox.classList.toggle("uh", (blinkPhase & 1) === 1);
@@ -312,9 +338,6 @@ function setBlinking() {
 // ---- Running the viewer ----------------------------------------------------
 // The module suspends the viewer while it waits for a key (asyncify): its
 // calls are unwound into suspended-stack memory and rewound with the key.
-const RUNNING = 0, UNWINDING = 1, REWINDING = 2;
-let lastKey = 0, state = RUNNING, suspended = false, ended = false, waits = 0, resumeKey = 0, shownTop = -1;
-let exports = null, memory = null, suspendedStack = 0, markReady = null, markFailed = null;
 const queue = [];
 const api = {
   ready: new Promise((resolve, reject) => {
@@ -359,7 +382,6 @@ function showWaiting() {
 // Puts a line on top as N would, with any number of digits, while the
 // viewer waits at its key map: at once when it is suspended there, else
 // (at the start) when it first waits.
-let lineToGo = -1;
 function goToLine(number) {
   if (ended || prompt) return;
   if (!suspended) {
@@ -388,7 +410,6 @@ function showFrame() {
 }
 // The address names the top line, soon after the reader stops moving; an
 // address set otherwise cancels the one still to come.
-let addressTimer = 0;
 function followTopLine(top) {
   clearTimeout(addressTimer);
   addressTimer = setTimeout(() => history.replaceState(null, "", "#L" + (top + 1)), 100);
@@ -440,7 +461,6 @@ function readAgain() {
 // is the field's text and its caret the cursor, so that speech and braille
 // read and follow it; its keys go to the viewer's field editor. Row and Col,
 // prompts and a search that stays in place are said in a live region.
-let prompt = null, lastPlace = "", promptPlace = "";
 function say(text) {
   spoken.textContent = text;
 }
@@ -529,7 +549,6 @@ function promptOutcome(was, place) {
 // each with Num Lock off and on; printable ASCII from 0x20 on, the first
 // code the character as typed. The table comes packed with the module, in
 // front of it (readKeyboard).
-let PC_KEYBOARD = null;
 const pcCode = (index, form) => PC_KEYBOARD[8 * index + 2 * form] << 8 | PC_KEYBOARD[8 * index + 2 * form + 1];
 const key = (scan, character) => scan << 8 | character;
 // The main loop's keys (made from the project's key table): the touch
@@ -606,7 +625,6 @@ function onKey(e) {
   press(k);
 }
 // The wheel: three lines a notch (100 pixels, 3 lines or a page).
-let wheelRest = 0;
 function onWheel(e) {
   if (e.ctrlKey || textView) return;  // the browser's zoom, the text view's scrolling
   e.preventDefault();
@@ -617,7 +635,6 @@ function onWheel(e) {
 }
 // A finger on the screen: a vertical swipe scrolls a line a cell's height,
 // a horizontal one pans 20 columns (Left, Right) each 10 cells' width.
-let touchAt = null, touchAxis = "";
 function onTouchStart(e) {
   showTouchBar();
   touchAt = e.touches.length === 1 ? [e.touches[0].clientX, e.touches[0].clientY] : null;
@@ -644,9 +661,6 @@ function showTouchBar() {
 
 // ---- Print -----------------------------------------------------------------
 const outputs = new Map();
-// The print made while a prompt was open.
-let printed = null;
-let nextHandle = 1;
 function textOf(bytes) {
   let text = "";
   for (let i = 0; i < bytes.length; i++) {
@@ -695,7 +709,6 @@ addEventListener("afterprint", () => root.classList.remove("lpt"));
 // The document's lines as text, which the browser finds, selects, copies,
 // zooms, reflows, prints and reads out. It opens at the screen's top line,
 // and the screen comes back at the text view's first line in sight.
-let textView = false;
 const viewButton = byId("x");
 function firstLineInSight() {
   const lines = textLines.children;

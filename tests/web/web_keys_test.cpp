@@ -88,7 +88,8 @@ TEST(WebKeys, GivesWhatTheBiosGivesForEveryKey) {
     ASSERT_FALSE(page.empty()) << "no shipped page in " << PAGINA_WEB_PAGES;
     const std::string glyphs = statements_between(page, "const GLYPHS", "const ");
     const std::string packed = statements_between(page, "const MODULE", "const ");
-    const std::string keys = statements_between(page, "let PC_KEYBOARD", "function onKey(");
+    // The page's state is declared first, its keyboard table among it.
+    const std::string keys = "let PC_KEYBOARD = null;\n" + statements_between(page, "const pcCode", "function onKey(");
     ASSERT_FALSE(glyphs.empty()) << "the page's script has no glyph table";
     ASSERT_FALSE(packed.empty()) << "the page's script has no packed module";
     ASSERT_FALSE(keys.empty()) << "the page's script has no key table";
