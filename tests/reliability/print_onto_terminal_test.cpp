@@ -136,14 +136,9 @@ TEST_P(PrintOntoTheTerminal, LeavesTheModesTheViewerSetAndFoundInLibvterm) {
 
 // ---- tmux -----------------------------------------------------------------------
 
+// A command's output without the line ends it ends with.
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
+    std::string out = shell_output(command);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

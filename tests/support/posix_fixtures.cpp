@@ -211,3 +211,14 @@ std::map<std::string, std::string> files_in(const std::string& directory) {
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     write_whole_file(path, std::string(bytes.begin(), bytes.end()));
 }
+
+std::string shell_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}

@@ -104,3 +104,6 @@ std::vector<std::string> directory_entries(const std::string& path);
 // after something ran there; an entry that is no regular file is shown as
 // "(not a regular file)".
 std::map<std::string, std::string> files_in(const std::string& directory);
+
+// The standard output of a shell command, its errors dropped.
+std::string shell_output(const std::string& command);

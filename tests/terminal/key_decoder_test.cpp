@@ -511,21 +511,28 @@ std::string terminal_bytes(const pagina_test::PcKeyCase& c) {
     }
 }
 
-TEST(KeyDecoder, GivesWhatTheBiosGivesForEveryKeyATerminalTellsApart) {
+// Decodes what a terminal sends for each case of the PC keyboard table
+// (bytes_of gives "" for a key it does not send) and checks it against
+// the BIOS's codes; gives how many cases were sent.
+int check_key_cases(std::string (*bytes_of)(const pagina_test::PcKeyCase&)) {
     int checked = 0;
     for (const pagina_test::PcKeyCase& c : pagina_test::pc_key_cases()) {
-        const std::string bytes = terminal_bytes(c);
+        const std::string bytes = bytes_of(c);
         if (bytes.empty()) continue;
         SCOPED_TRACE(std::string(c.name) + ": " + describe(bytes));
         KeyDecoding d = decode(bytes);
         EXPECT_EQ(d.consumed, bytes.size());
-        ASSERT_EQ(d.has_key, c.has_key);
+        EXPECT_EQ(d.has_key, c.has_key);
         ++checked;
-        if (!c.has_key) continue;
+        if (!c.has_key || !d.has_key) continue;
         EXPECT_EQ(d.key.scan, c.scan);
         EXPECT_EQ(d.key.character, c.character);
     }
-    EXPECT_GT(checked, 0);
+    return checked;
+}
+
+TEST(KeyDecoder, GivesWhatTheBiosGivesForEveryKeyATerminalTellsApart) {
+    EXPECT_GT(check_key_cases(terminal_bytes), 0);
 }
 
 // What kitty sends, with its keyboard protocol's flags pushed, for a key of
@@ -567,20 +574,7 @@ std::string kitty_keypad_bytes(const pagina_test::PcKeyCase& c) {
 }
 
 TEST(KeyDecoder, KittyKeypadCodesGiveWhatTheBiosGives) {
-    int checked = 0;
-    for (const pagina_test::PcKeyCase& c : pagina_test::pc_key_cases()) {
-        const std::string bytes = kitty_keypad_bytes(c);
-        if (bytes.empty()) continue;
-        SCOPED_TRACE(std::string(c.name) + ": " + describe(bytes));
-        KeyDecoding d = decode(bytes);
-        EXPECT_EQ(d.consumed, bytes.size());
-        ASSERT_EQ(d.has_key, c.has_key);
-        ++checked;
-        if (!c.has_key) continue;
-        EXPECT_EQ(d.key.scan, c.scan);
-        EXPECT_EQ(d.key.character, c.character);
-    }
-    EXPECT_GT(checked, 10);
+    EXPECT_GT(check_key_cases(kitty_keypad_bytes), 10);
     // Press and repeat events are the key; a release, the modifier keys
     // alone (LEFT_SHIFT, RIGHT_CONTROL, LEFT_ALT, LEFT_SUPER) and the
     // keypad keys the PC lacks (KP_EQUAL, KP_SEPARATOR) give nothing.

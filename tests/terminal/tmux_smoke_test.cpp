@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/fixture_viewer.h"
+#include "support/posix_fixtures.h"
 #include "support/terminal_harness.h"
 #include "support/test_document.h"
 
@@ -21,14 +22,7 @@ using namespace pagina_test;
 namespace {
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return shell_output(command);
 }
 
 std::vector<std::string> lines(const std::string& text) {

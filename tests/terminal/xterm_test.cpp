@@ -20,6 +20,7 @@
 
 #include "blue_page.h"
 #include "support/fixture_viewer.h"
+#include "support/posix_fixtures.h"
 #include "support/screen_difference.h"
 #include "support/scripted_console.h"
 #include "support/test_document.h"
@@ -38,14 +39,7 @@ bool have(const char* program) {
 }
 
 std::string output_of(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return shell_output(command);
 }
 
 // Starts a program with its own environment additions; its standard
