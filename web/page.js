@@ -409,10 +409,16 @@ function showFrame() {
   }
 }
 // The address names the top line, soon after the reader stops moving; an
-// address set otherwise cancels the one still to come.
+// address set otherwise cancels the one still to come. So does the reader
+// going elsewhere meanwhile (Back, a link, a typed address): the entry of
+// history then shown is not the one to rename, and its own address is
+// what its hashchange, still to come, is read by.
 function followTopLine(top) {
   clearTimeout(addressTimer);
-  addressTimer = setTimeout(() => history.replaceState(null, "", "#L" + (top + 1)), 100);
+  const from = location.href;
+  addressTimer = setTimeout(() => {
+    if (location.href === from) history.replaceState(null, "", "#L" + (top + 1));
+  }, 100);
 }
 function setAddress(hash) {
   clearTimeout(addressTimer);
