@@ -48,11 +48,22 @@ VirtualTerminal::~VirtualTerminal() {
 }
 
 void VirtualTerminal::feed(const std::string& bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    std::string text = unfinished_ + bytes;
+    // Where the last sequence starts, and how many bytes it has.
+    size_t whole = text.size();
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) whole = text.size() - back;
+        break;
+    }
+    unfinished_ = text.substr(whole);
+    vterm_input_write(vt_, text.data(), whole);
 }
 
 void VirtualTerminal::feed(const uint8_t* bytes, size_t count) {
-    vterm_input_write(vt_, reinterpret_cast<const char*>(bytes), count);
+    feed(std::string(reinterpret_cast<const char*>(bytes), count));
 }
 
 int VirtualTerminal::rows() const {

@@ -84,6 +84,12 @@ private:
     bool alternate_ = false;
     bool cursor_visible_ = true;
     int mouse_mode_ = 0;
+    // The start of a UTF-8 sequence that the last bytes fed ended in the
+    // middle of, held back until its rest comes (libvterm 0.3 decodes a
+    // sequence split between two writes as two replacement characters, a
+    // cell too many, which wraps the row and scrolls the screen; a
+    // terminal reading a pipe gets such splits at any byte).
+    std::string unfinished_;
 };
 
 // UTF-8 of one code point.

@@ -219,6 +219,20 @@ namespace {
 
 std::string numbered_text(int count);
 
+// The instrument first: a terminal gets the frames in reads that may end
+// inside a glyph's UTF-8; the emulator shows the glyph once, in one cell.
+TEST(VirtualTerminalFeed, AGlyphSplitBetweenReadsIsOneCell) {
+    for (size_t split = 1; split <= 2; ++split) {
+        VirtualTerminal vt(25, 80);
+        const std::string arrow = "\xE2\x86\x90";  // U+2190, the PC's 1Bh
+        vt.feed("a" + arrow.substr(0, split));
+        vt.feed(arrow.substr(split) + "b");
+        EXPECT_EQ(vt.glyph(0, 0), static_cast<uint32_t>('a')) << split;
+        EXPECT_EQ(vt.glyph(0, 1), 0x2190u) << split;
+        EXPECT_EQ(vt.glyph(0, 2), static_cast<uint32_t>('b')) << split;
+    }
+}
+
 TEST(FrameWriter, TerminalShowsTheModelAfterEveryKey) {
     struct Size {
         int rows, columns;
